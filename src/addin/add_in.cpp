@@ -1,0 +1,167 @@
+#include "addin/add_in.h"
+
+#include <cstring>
+#include <utility>
+
+#include "addin/method_table.h"
+#include "addin/variant_values.h"
+#include "common/driver_error.h"
+#include "platform/text_compare.h"
+
+namespace quorin {
+
+namespace {
+constexpr long kInterfaceVersion = 2000;
+constexpr std::u16string_view kVersion = u"1.0.0.8";
+constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
+}  // namespace
+
+AddIn::AddIn(platform::LinkServices* links) : links_(links) {}
+
+AddIn::~AddIn() = default;
+
+#if defined(_WIN32)
+void* AddIn::HostDeletingDestructor(unsigned int flags) {
+    if (flags & 1U) {
+        delete this;
+    } else {
+        this->~AddIn();
+    }
+    return this;
+}
+#endif
+
+bool AddIn::Init(void*) { return true; }
+
+bool AddIn::setMemManager(void* memoryManager) {
+    memory_ = static_cast<IMemoryManager*>(memoryManager);
+    return memory_ != nullptr;
+}
+
+long AddIn::GetInfo() { return kInterfaceVersion; }
+
+void AddIn::Done() {
+    std::lock_guard<std::mutex> guard(lock_);
+    devices_.clear();
+}
+
+bool AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
+    if (extensionName == nullptr || memory_ == nullptr) return false;
+    WCHAR_T* name = CopyToHostMemory(memory_, kComponentName);
+    if (name == nullptr) return false;
+    *extensionName = name;
+    return true;
+}
+
+long AddIn::GetNProps() { return 0; }
+long AddIn::FindProp(const WCHAR_T*) { return -1; }
+const WCHAR_T* AddIn::GetPropName(long, long) { return nullptr; }
+bool AddIn::GetPropVal(long, tVariant*) { return false; }
+bool AddIn::SetPropVal(long, tVariant*) { return false; }
+bool AddIn::IsPropReadable(long) { return false; }
+bool AddIn::IsPropWritable(long) { return false; }
+long AddIn::GetNMethods() { return kMethodCount; }
+
+long AddIn::FindMethod(const WCHAR_T* name) {
+    if (name == nullptr) return -1;
+    return FindMethodIndex(HostText(name));
+}
+
+const WCHAR_T* AddIn::GetMethodName(long index, long alias) {
+    const MethodRow* row = FindMethodRow(index);
+    if (row == nullptr || static_cast<unsigned long>(alias) > 1) return nullptr;
+    return CopyToHostMemory(memory_, alias == 0 ? row->englishName : row->russianName);
+}
+
+long AddIn::GetNParams(long index) {
+    const MethodRow* row = FindMethodRow(index);
+    return row == nullptr ? 0 : row->parameterCount;
+}
+
+bool AddIn::GetParamDefValue(long, long, tVariant*) { return false; }
+
+bool AddIn::HasRetVal(long index) { return FindMethodRow(index) != nullptr; }
+
+bool AddIn::CallAsProc(long index, tVariant* parameters, long count) {
+    tVariant result;
+    std::memset(&result, 0, sizeof(result));
+    const bool accepted = CallAsFunc(index, &result, parameters, count);
+    if (result.vt == VTYPE_PWSTR && result.pwstrVal != nullptr && memory_ != nullptr) {
+        void* block = result.pwstrVal;
+        memory_->FreeMemory(&block);
+    }
+    return accepted;
+}
+
+bool AddIn::CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) {
+    const MethodRow* row = FindMethodRow(index);
+    if (result == nullptr || row == nullptr || count != row->parameterCount ||
+        (count > 0 && parameters == nullptr)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    SetVariantBool(*result, false);
+    try {
+        RunMethod(index, *result, parameters);
+    } catch (const DriverError& error) {
+        RecordFailure(error.code(), error.message());
+        if (index == kDeviceTestMethod) {
+            // The host shows the report argument; a failure to write it keeps the test's error.
+            try {
+                SetVariantString(memory_, parameters[0], error.message());
+                SetVariantString(memory_, parameters[1], u"");
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+        RecordFailure(DriverError::kDriverFault, kInternalError);
+    }
+    return true;
+}
+
+void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters) {
+    if (index == kGetLastErrorMethod) {
+        SetVariantString(memory_, parameters[0], lastErrorMessage_);
+        SetVariantInt32(result, lastErrorCode_);
+        return;
+    }
+    if (index == kGetVersionMethod) {
+        SetVariantString(memory_, result, kVersion);
+        return;
+    }
+    lastErrorCode_ = 0;
+    lastErrorMessage_.clear();
+    const MethodRow* row = FindMethodRow(index);
+    if (row->run == nullptr) throw DriverError(u"Неизвестный метод");
+    MethodCall call{memory_, settings_, devices_, deviceCounter_, russian_, links_, parameters};
+    row->run(call);
+    SetVariantBool(result, true);
+}
+
+void AddIn::RecordFailure(int32_t code, std::u16string_view message) noexcept {
+    lastErrorCode_ = code;
+    try {
+        lastErrorMessage_.assign(message);
+    } catch (...) {
+        lastErrorMessage_.clear();
+    }
+}
+
+void AddIn::SetLocale(const WCHAR_T* locale) { ApplyLanguageCode(locale); }
+
+void AddIn::SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) {
+    ApplyLanguageCode(languageCode);
+}
+
+void AddIn::ApplyLanguageCode(const WCHAR_T* code) {
+    if (code == nullptr || code[0] == 0) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (code[1] == 0) {
+        russian_ = false;
+        return;
+    }
+    const std::u16string_view firstTwo(reinterpret_cast<const char16_t*>(code), 2);
+    russian_ = platform::EqualsIgnoreCaseOrdinal(firstTwo, u"ru");
+}
+
+}  // namespace quorin

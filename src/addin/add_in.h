@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "addin/device_table.h"
+#include "addin/host_abi.h"
+#include "platform/serial_port.h"
+#include "settings/driver_settings.h"
+
+namespace quorin {
+
+constexpr std::u16string_view kComponentName = u"QuorinReceiptPrinter";
+
+// The component object the host creates per attachment. No failure leaves any of its slots.
+class AddIn final : public IComponentBase {
+public:
+    explicit AddIn(platform::LinkServices* links);
+    AddIn(const AddIn&) = delete;
+    AddIn& operator=(const AddIn&) = delete;
+#if defined(_WIN32)
+    ~AddIn();
+    void* HostDeletingDestructor(unsigned int flags) override;
+#else
+    ~AddIn() override;
+#endif
+
+    // IInitDoneBase
+    bool Init(void* connection) override;
+    bool setMemManager(void* memoryManager) override;
+    long GetInfo() override;
+    void Done() override;
+
+    // ILanguageExtenderBase
+    bool RegisterExtensionAs(WCHAR_T** extensionName) override;
+    long GetNProps() override;
+    long FindProp(const WCHAR_T* name) override;
+    const WCHAR_T* GetPropName(long index, long alias) override;
+    bool GetPropVal(long index, tVariant* value) override;
+    bool SetPropVal(long index, tVariant* value) override;
+    bool IsPropReadable(long index) override;
+    bool IsPropWritable(long index) override;
+    long GetNMethods() override;
+    long FindMethod(const WCHAR_T* name) override;
+    const WCHAR_T* GetMethodName(long index, long alias) override;
+    long GetNParams(long index) override;
+    bool GetParamDefValue(long method, long parameter, tVariant* value) override;
+    bool HasRetVal(long index) override;
+    bool CallAsProc(long index, tVariant* parameters, long count) override;
+    bool CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) override;
+
+    // LocaleBase
+    void SetLocale(const WCHAR_T* locale) override;
+
+    // UserLanguageBase
+    void SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) override;
+
+private:
+    void ApplyLanguageCode(const WCHAR_T* code);
+    void RunMethod(long index, tVariant& result, tVariant* parameters);
+    void RecordFailure(int32_t code, std::u16string_view message) noexcept;
+
+    IMemoryManager* memory_ = nullptr;
+    std::mutex lock_;
+    DriverSettings settings_;
+    DeviceTable devices_;
+    std::u16string lastErrorMessage_;
+    int32_t lastErrorCode_ = 0;
+    uint64_t deviceCounter_ = 0;
+    bool russian_ = true;
+    platform::LinkServices* links_;
+};
+
+}  // namespace quorin

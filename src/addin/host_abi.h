@@ -1,0 +1,147 @@
+#pragma once
+
+// Our own declarations of the host's add-in interfaces, written from the host's binary layout.
+// The host reaches the component only through these virtual tables, so slot order and record
+// sizes are the contract; the static asserts below and the raw-slot tests guard them.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#if defined(_WIN32)
+using WCHAR_T = wchar_t;
+#else
+using WCHAR_T = char16_t;
+#endif
+static_assert(sizeof(WCHAR_T) == 2, "host strings are UTF-16");
+
+using TYPEVAR = uint16_t;
+
+enum VariantType : TYPEVAR {
+    VTYPE_EMPTY = 0,
+    VTYPE_NULL = 1,
+    VTYPE_I2 = 2,
+    VTYPE_I4 = 3,
+    VTYPE_R8 = 5,
+    VTYPE_BOOL = 11,
+    VTYPE_I8 = 17,
+    VTYPE_PWSTR = 22,
+};
+
+struct HostGuid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+
+#pragma pack(push, 8)
+struct tVariant {
+    union {
+        int16_t shortVal;
+        int32_t lVal;
+        double dblVal;
+        bool bVal;
+        int64_t llVal;
+        __extension__ struct {
+            WCHAR_T* pwstrVal;
+            uint32_t wstrLen;
+        };
+        struct tm tmVal;
+        HostGuid guidVal;
+        __extension__ struct {
+            void* pInterfaceVal;
+            HostGuid interfaceId;
+        };
+    };
+    uint32_t cbElements;
+    TYPEVAR vt;
+};
+#pragma pack(pop)
+
+#if defined(_WIN32)
+static_assert(sizeof(tVariant) == 48, "host variant record is 48 bytes on Windows x64");
+static_assert(offsetof(tVariant, cbElements) == 40);
+static_assert(offsetof(tVariant, vt) == 44);
+#else
+static_assert(sizeof(tVariant) == 64, "host variant record is 64 bytes on Linux x86-64");
+static_assert(offsetof(tVariant, cbElements) == 56);
+static_assert(offsetof(tVariant, vt) == 60);
+#endif
+static_assert(offsetof(tVariant, pwstrVal) == 0);
+static_assert(offsetof(tVariant, wstrLen) == 8);
+static_assert(alignof(tVariant) == 8);
+
+// The host's virtual destructor slot. MSVC gives a virtual destructor ONE slot, the deleting
+// destructor; GCC gives it two. A MinGW build therefore declares no destructor in the interfaces
+// and puts one slot with the deleting destructor's signature first instead.
+#if defined(_WIN32)
+#define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
+public:                                            \
+    virtual void* HostDeletingDestructor(unsigned int flags) = 0;
+#else
+#define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
+public:                                            \
+    virtual ~Interface() = default;
+#endif
+
+class IMemoryManager {
+    QUORIN_HOST_INTERFACE_DESTRUCTOR(IMemoryManager)
+    virtual bool AllocMemory(void** memory, unsigned long bytes) = 0;
+    virtual void FreeMemory(void** memory) = 0;
+};
+
+class IInitDoneBase {
+    QUORIN_HOST_INTERFACE_DESTRUCTOR(IInitDoneBase)
+    virtual bool Init(void* connection) = 0;
+    virtual bool setMemManager(void* memoryManager) = 0;
+    virtual long GetInfo() = 0;
+    virtual void Done() = 0;
+};
+
+class ILanguageExtenderBase {
+    QUORIN_HOST_INTERFACE_DESTRUCTOR(ILanguageExtenderBase)
+    virtual bool RegisterExtensionAs(WCHAR_T** extensionName) = 0;
+    virtual long GetNProps() = 0;
+    virtual long FindProp(const WCHAR_T* name) = 0;
+    virtual const WCHAR_T* GetPropName(long index, long alias) = 0;
+    virtual bool GetPropVal(long index, tVariant* value) = 0;
+    virtual bool SetPropVal(long index, tVariant* value) = 0;
+    virtual bool IsPropReadable(long index) = 0;
+    virtual bool IsPropWritable(long index) = 0;
+    virtual long GetNMethods() = 0;
+    virtual long FindMethod(const WCHAR_T* name) = 0;
+    virtual const WCHAR_T* GetMethodName(long index, long alias) = 0;
+    virtual long GetNParams(long index) = 0;
+    virtual bool GetParamDefValue(long method, long parameter, tVariant* value) = 0;
+    virtual bool HasRetVal(long index) = 0;
+    virtual bool CallAsProc(long index, tVariant* parameters, long count) = 0;
+    virtual bool CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) = 0;
+};
+
+class LocaleBase {
+    QUORIN_HOST_INTERFACE_DESTRUCTOR(LocaleBase)
+    virtual void SetLocale(const WCHAR_T* locale) = 0;
+};
+
+class UserLanguageBase {
+    QUORIN_HOST_INTERFACE_DESTRUCTOR(UserLanguageBase)
+    virtual void SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) = 0;
+};
+
+class IComponentBase : public IInitDoneBase,
+                       public ILanguageExtenderBase,
+                       public LocaleBase,
+                       public UserLanguageBase {};
+
+enum AppCapabilities : int32_t { eAppCapabilitiesInvalid = -1, eAppCapabilities1 = 1 };
+enum AttachType : int32_t { eCanAttachNotIsolated = 1, eCanAttachIsolated, eCanAttachAny };
+
+// Destroys a component the way the host's destructor slot does.
+inline void DestroyHostComponent(IComponentBase* component) {
+#if defined(_WIN32)
+    static_cast<IInitDoneBase*>(component)->HostDeletingDestructor(1);
+#else
+    delete component;
+#endif
+}

@@ -1,0 +1,48 @@
+#include "addin/method_table.h"
+
+#include "addin/driver_methods.h"
+#include "platform/text_compare.h"
+
+namespace quorin {
+
+namespace {
+
+// A method's index is its row; the parameter count is exact.
+constexpr MethodRow kMethods[kMethodCount] = {
+    {u"GetVersion", u"ПолучитьНомерВерсии", 0, nullptr},
+    {u"GetDescription", u"ПолучитьОписание", 7, nullptr},
+    {u"GetLastError", u"ПолучитьОшибку", 1, nullptr},
+    {u"GetParameters", u"ПолучитьПараметры", 1, nullptr},
+    {u"SetParameter", u"УстановитьПараметр", 2, nullptr},
+    {u"Open", u"Подключить", 1, nullptr},
+    {u"Close", u"Отключить", 1, nullptr},
+    {u"DeviceTest", u"ТестУстройства", 2, nullptr},
+    {u"GetAdditionalActions", u"ПолучитьДополнительныеДействия", 1, nullptr},
+    {u"DoAdditionalAction", u"ВыполнитьДополнительноеДействие", 1, nullptr},
+    {u"PrintTextDocument", u"НапечататьТекстовыйДокумент", 2, nullptr},
+    {u"OpenCashDrawer", u"ОткрытьДенежныйЯщик", 1, nullptr},
+    {u"GetLineLength", u"ПолучитьШиринуСтроки", 2, nullptr},
+};
+
+}  // namespace
+
+const MethodRow* FindMethodRow(long index) {
+    // Tested as unsigned, so every negative index is out of range.
+    if (static_cast<unsigned long>(index) >= static_cast<unsigned long>(kMethodCount)) {
+        return nullptr;
+    }
+    return &kMethods[index];
+}
+
+long FindMethodIndex(std::u16string_view name) {
+    for (long index = 0; index < kMethodCount; ++index) {
+        const MethodRow& row = kMethods[index];
+        if (platform::EqualsIgnoreCaseOrdinal(name, row.englishName) ||
+            platform::EqualsIgnoreCaseOrdinal(name, row.russianName)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+}  // namespace quorin

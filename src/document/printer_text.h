@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorin {
+
+// Document text to code page 1251 bytes, one byte per UTF-16 unit: sixteen Kazakh letters are
+// replaced by Cyrillic letters the code page has, control characters are refused first, then any
+// character without an exact place in the code page.
+std::string EncodePrinterText(std::u16string_view text);
+
+}  // namespace quorin

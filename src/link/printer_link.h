@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_port.h"
+
+namespace quorin {
+
+// The accepted reply to one request frame.
+struct ReplyFrame {
+    std::string data;    // reply DATA, 0..480 bytes as received
+    std::string status;  // the eight STATUS bytes
+};
+
+// The open port and the frame sequence number of one printer connection.
+struct PrinterLink {
+    std::unique_ptr<platform::SerialPort> port;
+    platform::TickClock* clock = nullptr;
+    int32_t sequence = 32;
+};
+
+constexpr size_t kMaxRequestData = 496;
+
+// Opens the settings' port into the link and seeds its sequence number from the tick clock.
+void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u16string& comPort,
+              uint32_t baudRate);
+
+// Sends one command frame and returns the matching reply, re-sending on NAK, silence or a bad
+// frame up to three sends in all.
+ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data);
+
+// Sum of the bytes modulo 65536.
+uint16_t FrameChecksum(std::string_view bytes);
+
+}  // namespace quorin

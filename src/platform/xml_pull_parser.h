@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorin::platform {
+
+enum class XmlNodeKind { Element, Text, CData, Other };
+
+// Result codes follow the parser's convention: negative is a failure (its code is quoted in
+// "Ошибка чтения XML (N)"), 0 is success, kXmlFalse is the end of input for Read and an absent
+// attribute for MoveToAttributeByName.
+constexpr int32_t kXmlOk = 0;
+constexpr int32_t kXmlFalse = 1;
+
+// Elements nested deeper than this are refused by the parser.
+constexpr uint32_t kMaxElementDepth = 8;
+
+// A pull parser over UTF-8 text with DTDs prohibited, no network and no entity loading.
+class XmlPullParser {
+public:
+    virtual ~XmlPullParser() = default;
+    virtual int32_t Read(XmlNodeKind& kind) = 0;
+    virtual int32_t GetLocalName(std::u16string& name) = 0;
+    // The root element has depth 0.
+    virtual int32_t GetDepth(uint32_t& depth) = 0;
+    virtual int32_t MoveToAttributeByName(std::u16string_view localName) = 0;
+    virtual int32_t GetValue(std::u16string& value) = 0;
+    virtual int32_t MoveToElement() = 0;
+};
+
+// Creates a parser over its own copy of `utf8`; a negative result is the parser's failure code.
+int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser);
+
+}  // namespace quorin::platform
