@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace quorin::testing {
 
@@ -12,6 +13,7 @@ CountingMemoryManager::~CountingMemoryManager() {
 }
 
 bool CountingMemoryManager::AllocMemory(void** memory, unsigned long bytes) {
+    if (throwOnAlloc_) throw std::runtime_error("host allocator failed");
     if (refuseAfter_ == 0) return false;
     if (refuseAfter_ > 0) --refuseAfter_;
     void* block = std::malloc(bytes == 0 ? 1 : bytes);

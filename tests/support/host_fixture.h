@@ -23,6 +23,8 @@ public:
     // The allocator refuses from the next `n`th request on (0: the next one).
     void RefuseAfter(int n) { refuseAfter_ = n; }
     void AcceptAll() { refuseAfter_ = -1; }
+    // The allocator throws instead of answering, as a broken host might.
+    void ThrowOnAlloc(bool enabled) { throwOnAlloc_ = enabled; }
 
     size_t allocations() const { return allocations_; }
     size_t frees() const { return frees_; }
@@ -36,6 +38,7 @@ private:
     size_t frees_ = 0;
     unsigned long lastSize_ = 0;
     int refuseAfter_ = -1;
+    bool throwOnAlloc_ = false;
 };
 
 // Host variants built and read the way the host does.

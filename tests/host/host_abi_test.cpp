@@ -1,0 +1,253 @@
+// Plays the host against the built add-in library: exports resolved by name, every call made
+// through raw slot numbers and byte offsets.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raw_host.h"
+
+namespace rawhost {
+namespace {
+
+const std::u16string kClassName = u"QuorinReceiptPrinter";
+
+class HostAbi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        library_ = Library::Load(error);
+        ASSERT_TRUE(error.empty()) << error;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
+        ASSERT_NE(component_, nullptr);
+    }
+
+    void TearDown() override {
+        if (component_ != nullptr) {
+            EXPECT_EQ(library_.DestroyObject(&component_), 0);
+        }
+    }
+
+    void GiveMemory() {
+        ASSERT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
+    }
+
+    bool CallAsFunc(HostLong index, Variant* result, std::vector<Variant>& args) {
+        return CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+            component_, kLanguageExtender, kCallAsFunc, index, result,
+            args.empty() ? nullptr : args.data(), static_cast<HostLong>(args.size()));
+    }
+
+    // GetLastError: the code as the result, the message in the one argument.
+    std::pair<int32_t, std::u16string> LastError() {
+        Variant result;
+        std::vector<Variant> args(1);
+        EXPECT_TRUE(CallAsFunc(2, &result, args));
+        EXPECT_EQ(result.type(), kInt32);
+        return {result.int32(), args[0].text()};
+    }
+
+    static Library library_;
+    void* component_ = nullptr;
+    MemoryManager memory_;
+};
+
+Library HostAbi::library_;
+
+TEST_F(HostAbi, ExportsAnswerTheirFixedValues) {
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(library_.GetClassNames())),
+              kClassName);
+    EXPECT_EQ(library_.GetAttachType(), 2);
+    for (int32_t capabilities : {-1, 0, 1, 3, 1000}) {
+        EXPECT_EQ(library_.SetPlatformCapabilities(capabilities), 3);
+    }
+}
+
+TEST_F(HostAbi, ClassObjectIsCreatedOnlyForTheComponentNameInAnyCase) {
+    struct Case {
+        const char16_t* name;
+        HostLong expected;
+    };
+    const Case cases[] = {
+        {u"QuorinReceiptPrinter", 1}, {u"QUORINRECEIPTPRINTER", 1}, {u"quorinreceiptprinter", 1},
+        {u"QuorinReceiptPrinter ", 0}, {u"QuorinReceiptPrinte", 0},  {u"", 0},
+        {nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        void* created = nullptr;
+        const uint16_t* name = reinterpret_cast<const uint16_t*>(c.name);
+        EXPECT_EQ(library_.GetClassObject(name, &created), c.expected);
+        EXPECT_EQ(created != nullptr, c.expected == 1);
+        if (created != nullptr) {
+            EXPECT_EQ(library_.DestroyObject(&created), 0);
+        }
+    }
+}
+
+TEST_F(HostAbi, ClassObjectRefusesAnOccupiedOrMissingOutPointer) {
+    void* occupied = component_;
+    EXPECT_EQ(library_.GetClassObject(Wide(kClassName), &occupied), 0);
+    EXPECT_EQ(occupied, component_);
+    EXPECT_EQ(library_.GetClassObject(Wide(kClassName), nullptr), 0);
+}
+
+TEST_F(HostAbi, DestroyObjectNullsTheHostPointerAndRefusesNothing) {
+    void* nothing = nullptr;
+    EXPECT_EQ(library_.DestroyObject(nullptr), -1);
+    EXPECT_EQ(library_.DestroyObject(&nothing), -1);
+    EXPECT_EQ(library_.DestroyObject(&component_), 0);
+    EXPECT_EQ(component_, nullptr);
+}
+
+TEST_F(HostAbi, InitDonePartSlots) {
+    EXPECT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kInit, nullptr)));
+    EXPECT_FALSE((CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, nullptr)));
+    EXPECT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
+    EXPECT_EQ((CallSlot<HostLong>(component_, kInitDone, kGetInfo)), 2000);
+    CallSlot<void>(component_, kInitDone, kDone);
+}
+
+TEST_F(HostAbi, PropertySlotsReportNoProperties) {
+    EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNProps)), 0);
+    EXPECT_EQ((CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender, kFindProp,
+                                                   Wide(u"Port"))),
+              -1);
+    EXPECT_EQ((CallSlot<const uint16_t*, HostLong, HostLong>(component_, kLanguageExtender,
+                                                              kGetPropName, 0, 0)),
+              nullptr);
+    Variant value;
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kGetPropVal, 0,
+                                                     &value)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kSetPropVal, 0,
+                                                     &value)));
+    EXPECT_FALSE((CallSlot<bool, HostLong>(component_, kLanguageExtender, kIsPropReadable, 0)));
+    EXPECT_FALSE((CallSlot<bool, HostLong>(component_, kLanguageExtender, kIsPropWritable, 0)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, HostLong, Variant*>(
+        component_, kLanguageExtender, kGetParamDefValue, 4, 1, &value)));
+}
+
+TEST_F(HostAbi, RegisterExtensionAsHandsOverTheNameInHostMemory) {
+    uint16_t* name = nullptr;
+    EXPECT_FALSE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
+                                             &name)));
+    GiveMemory();
+    EXPECT_FALSE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
+                                             nullptr)));
+    ASSERT_TRUE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
+                                            &name)));
+    EXPECT_EQ(memory_.lastSize(), 42u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), kClassName);
+}
+
+TEST_F(HostAbi, MethodLookupByEnglishOrRussianNameInAnyCase) {
+    struct Case {
+        std::u16string name;
+        HostLong index;
+    };
+    const Case cases[] = {
+        {u"GetVersion", 0},         {u"getlasterror", 2},      {u"ПОЛУЧИТЬОШИБКУ", 2},
+        {u"GetLastErro", -1},       {u"подключить", 5},        {u"OPEN", 5},
+        {u"PrintTextDocument", 10}, {u"ПолучитьШиринуСтроки", 12}, {u"", -1},
+    };
+    EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNMethods)), 13);
+    for (const Case& c : cases) {
+        EXPECT_EQ((CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender, kFindMethod,
+                                                       Wide(c.name))),
+                  c.index);
+    }
+    EXPECT_EQ((CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender, kFindMethod,
+                                                   nullptr)),
+              -1);
+}
+
+TEST_F(HostAbi, MethodNamesParameterCountsAndResults) {
+    GiveMemory();
+    auto name = [&](HostLong index, HostLong alias) {
+        return CallSlot<const uint16_t*, HostLong, HostLong>(component_, kLanguageExtender,
+                                                             kGetMethodName, index, alias);
+    };
+    const uint16_t* open = name(5, 1);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(open)), u"Подключить");
+    EXPECT_EQ(memory_.lastSize(), 22u);
+    EXPECT_EQ(name(13, 0), nullptr);
+    EXPECT_EQ(name(5, 2), nullptr);
+    EXPECT_EQ(name(-1, 0), nullptr);
+
+    auto params = [&](HostLong index) {
+        return CallSlot<HostLong, HostLong>(component_, kLanguageExtender, kGetNParams, index);
+    };
+    EXPECT_EQ(params(1), 7);
+    EXPECT_EQ(params(10), 2);
+    EXPECT_EQ(params(13), 0);
+    EXPECT_EQ(params(-1), 0);
+    auto hasResult = [&](HostLong index) {
+        return CallSlot<bool, HostLong>(component_, kLanguageExtender, kHasRetVal, index);
+    };
+    EXPECT_TRUE(hasResult(0));
+    EXPECT_TRUE(hasResult(12));
+    EXPECT_FALSE(hasResult(13));
+    EXPECT_FALSE(hasResult(-1));
+}
+
+TEST_F(HostAbi, GetVersionThroughCallAsFuncAndCallAsProc) {
+    GiveMemory();
+    Variant result;
+    std::vector<Variant> none;
+    ASSERT_TRUE(CallAsFunc(0, &result, none));
+    EXPECT_EQ(result.type(), kString);
+    EXPECT_EQ(result.text(), u"1.0.0.8");
+    EXPECT_EQ(result.stringPointer()[7], 0);
+
+    const size_t freesBefore = memory_.frees();
+    EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, HostLong>(component_, kLanguageExtender,
+                                                              kCallAsProc, 0, nullptr, 0)));
+    EXPECT_EQ(memory_.frees(), freesBefore + 1) << "the unused version string is given back";
+}
+
+TEST_F(HostAbi, RefusedCallsChangeNothing) {
+    GiveMemory();
+    std::vector<Variant> two(2);
+    Variant result = Int32Argument(77);
+    EXPECT_FALSE(CallAsFunc(5, &result, two));  // Open takes one argument
+    EXPECT_EQ(result.type(), kInt32);
+    EXPECT_EQ(result.int32(), 77);
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component_, kLanguageExtender, kCallAsFunc, 5, &result, nullptr, 1)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component_, kLanguageExtender, kCallAsFunc, 13, &result, nullptr, 0)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component_, kLanguageExtender, kCallAsFunc, 0, nullptr, nullptr, 0)));
+    EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
+}
+
+TEST_F(HostAbi, LastErrorKeepsTheFailureOfAMemoryRefusal) {
+    GiveMemory();
+    memory_.Refuse(true);
+    Variant result;
+    std::vector<Variant> none;
+    ASSERT_TRUE(CallAsFunc(0, &result, none));
+    EXPECT_EQ(result.type(), kBool);
+    EXPECT_FALSE(result.boolean());
+    memory_.Refuse(false);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Ошибка выделения памяти 1С")));
+    }
+}
+
+TEST_F(HostAbi, LanguageSlotsAreReachedThroughTheirOwnParts) {
+    // Entered through the third and fourth parts, the slots must find the same object: a wrong
+    // this-adjustment would crash or corrupt the object seen by the next call.
+    CallSlot<void, const uint16_t*>(component_, kLocale, kSetLocale, Wide(u"en_US"));
+    CallSlot<void, const uint16_t*>(component_, kUserLanguage, kSetUserInterfaceLanguageCode,
+                                    Wide(u"ru"));
+    CallSlot<void, const uint16_t*>(component_, kLocale, kSetLocale, nullptr);
+    EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNMethods)), 13);
+}
+
+}  // namespace
+}  // namespace rawhost

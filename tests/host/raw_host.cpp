@@ -1,0 +1,157 @@
+#include "raw_host.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace rawhost {
+
+uint16_t Variant::type() const {
+    uint16_t value;
+    std::memcpy(&value, bytes + kVariantTypeOffset, sizeof(value));
+    return value;
+}
+
+void Variant::setType(uint16_t value) { std::memcpy(bytes + kVariantTypeOffset, &value, 2); }
+
+int32_t Variant::int32() const {
+    int32_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+bool Variant::boolean() const { return bytes[0] != 0; }
+
+const uint16_t* Variant::stringPointer() const {
+    const uint16_t* pointer;
+    std::memcpy(&pointer, bytes, sizeof(pointer));
+    return pointer;
+}
+
+uint32_t Variant::stringLength() const {
+    uint32_t length;
+    std::memcpy(&length, bytes + 8, sizeof(length));
+    return length;
+}
+
+std::u16string Variant::text() const {
+    const uint16_t* pointer = stringPointer();
+    if (pointer == nullptr) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(pointer), stringLength());
+}
+
+Variant StringArgument(const std::u16string& storage) {
+    Variant variant;
+    const uint16_t* pointer = Wide(storage);
+    const auto length = static_cast<uint32_t>(storage.size());
+    std::memcpy(variant.bytes, &pointer, sizeof(pointer));
+    std::memcpy(variant.bytes + 8, &length, sizeof(length));
+    variant.setType(kString);
+    return variant;
+}
+
+Variant Int32Argument(int32_t value) {
+    Variant variant;
+    std::memcpy(variant.bytes, &value, sizeof(value));
+    variant.setType(kInt32);
+    return variant;
+}
+
+Variant BoolArgument(bool value) {
+    Variant variant;
+    variant.bytes[0] = value ? 1 : 0;
+    variant.setType(kBool);
+    return variant;
+}
+
+Variant DoubleArgument(double value) {
+    Variant variant;
+    std::memcpy(variant.bytes, &value, sizeof(value));
+    variant.setType(kDouble);
+    return variant;
+}
+
+namespace {
+void* NoDestructor(void* self) { return self; }
+}  // namespace
+
+MemoryManager::MemoryManager() {
+    for (int i = 0; i < kDestructorSlots; ++i) {
+        table_.push_back(reinterpret_cast<void*>(&NoDestructor));
+    }
+    table_.push_back(reinterpret_cast<void*>(&MemoryManager::Alloc));
+    table_.push_back(reinterpret_cast<void*>(&MemoryManager::FreeSlot));
+    raw_.vtable = table_.data();
+    raw_.owner = this;
+}
+
+MemoryManager::~MemoryManager() {
+    for (void* block : live_) std::free(block);
+}
+
+MemoryManager* MemoryManager::From(void* self) {
+    return static_cast<RawObject*>(self)->owner;
+}
+
+bool MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
+    MemoryManager* manager = From(self);
+    if (manager->refuse_) return false;
+    *out = std::malloc(bytes);
+    manager->live_.push_back(*out);
+    manager->lastSize_ = bytes;
+    ++manager->allocations_;
+    return true;
+}
+
+void MemoryManager::FreeSlot(void* self, void** block) {
+    MemoryManager* manager = From(self);
+    manager->Free(*block);
+    *block = nullptr;
+}
+
+void MemoryManager::Free(const void* block) {
+    auto found = std::find(live_.begin(), live_.end(), block);
+    if (found == live_.end()) return;
+    std::free(*found);
+    live_.erase(found);
+    ++frees_;
+}
+
+Library Library::Load(std::string& error) {
+    Library library;
+#if defined(_WIN32)
+    HMODULE module = LoadLibraryW(L"QuorinReceiptPrinter-x64.dll");
+    if (module == nullptr) {
+        error = "LoadLibraryW failed: " + std::to_string(GetLastError());
+        return library;
+    }
+    auto resolve = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(module, name));
+    };
+#else
+    void* module = dlopen(QUORIN_ADDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        error = dlerror();
+        return library;
+    }
+    auto resolve = [&](const char* name) { return dlsym(module, name); };
+#endif
+    library.GetClassObject = reinterpret_cast<GetClassObjectFn>(resolve("GetClassObject"));
+    library.DestroyObject = reinterpret_cast<DestroyObjectFn>(resolve("DestroyObject"));
+    library.GetClassNames = reinterpret_cast<GetClassNamesFn>(resolve("GetClassNames"));
+    library.GetAttachType = reinterpret_cast<GetAttachTypeFn>(resolve("GetAttachType"));
+    library.SetPlatformCapabilities =
+        reinterpret_cast<SetPlatformCapabilitiesFn>(resolve("SetPlatformCapabilities"));
+    if (!library.GetClassObject || !library.DestroyObject || !library.GetClassNames ||
+        !library.GetAttachType || !library.SetPlatformCapabilities) {
+        error = "an export is missing";
+    }
+    return library;
+}
+
+}  // namespace rawhost
