@@ -137,6 +137,7 @@ TEST(AdditionalActions, NoneAreOffered) {
 
 TEST(AdditionalActions, AnyActionFailsWithoutItsNameBeingRead) {
     std::vector<std::u16string> storage;
+    storage.reserve(2);  // the variants point into the stored strings, which must not move
     tVariant unreadable = EmptyVariant();
     unreadable.vt = 7;
     const tVariant actions[] = {testing::StringVariant(u"OpenCashDrawer", storage),

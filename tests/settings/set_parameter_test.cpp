@@ -38,9 +38,11 @@ class SetParameterOnRecord {
     }
 
     void Run(std::u16string_view name, const testing::HostValue& value) {
-        std::vector<std::u16string> storage;
-        std::vector<tVariant> args{testing::StringVariant(name, storage),
-                                   MakeVariant(value, storage)};
+        // Separate stores: a second string in one vector could move the first one's characters.
+        std::vector<std::u16string> nameStorage;
+        std::vector<std::u16string> valueStorage;
+        std::vector<tVariant> args{testing::StringVariant(name, nameStorage),
+                                   MakeVariant(value, valueStorage)};
         Run(args);
     }
 
