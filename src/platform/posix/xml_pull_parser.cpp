@@ -29,16 +29,20 @@ void InitialiseLibraryOnce() {
     std::call_once(initialised, [] { xmlInitParser(); });
 }
 
-// Skips the prolog's white space, XML declaration, processing instructions and comments and says
-// whether a document type declaration follows, so that a DTD is refused before any of it is read.
-bool PrologHoldsDoctype(std::string_view text) {
+enum class PrologEnd { Doctype, EndOfText, Other };
+
+// Skips the prolog's white space, XML declaration, processing instructions and comments and tells
+// what follows: a document type declaration is refused before any of it is parsed, and a text that
+// is all prolog simply ends, as it does for a parser that reports the missing root only to its
+// caller.
+PrologEnd ScanProlog(std::string_view text) {
     constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     while (true) {
         const size_t start = text.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) return false;
+        if (start == std::string_view::npos) return PrologEnd::EndOfText;
         text.remove_prefix(start);
         std::string_view end;
         if (text.substr(0, 2) == "<?") {
@@ -46,10 +50,10 @@ bool PrologHoldsDoctype(std::string_view text) {
         } else if (text.substr(0, 4) == "<!--") {
             end = "-->";
         } else {
-            return text.substr(0, 9) == "<!DOCTYPE";
+            return text.substr(0, 9) == "<!DOCTYPE" ? PrologEnd::Doctype : PrologEnd::Other;
         }
         const size_t close = text.find(end, 2);
-        if (close == std::string_view::npos) return false;
+        if (close == std::string_view::npos) return PrologEnd::Other;
         text.remove_prefix(close + end.size());
     }
 }
@@ -92,8 +96,7 @@ bool IsAscii(std::u16string_view name) {
 
 class LibxmlPullParser final : public XmlPullParser {
   public:
-    explicit LibxmlPullParser(std::string_view utf8)
-        : text_(utf8), doctypeAhead_(PrologHoldsDoctype(text_)) {}
+    explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
         if (reader_ != nullptr) xmlFreeTextReader(reader_);
@@ -109,9 +112,17 @@ class LibxmlPullParser final : public XmlPullParser {
     }
 
     int32_t Read(XmlNodeKind& kind) override {
-        if (doctypeAhead_) return kDoctypeRefused;
+        if (prologEnd_ == PrologEnd::Doctype) return kDoctypeRefused;
         const int result = xmlTextReaderRead(reader_);
-        if (result < 0) return Failure();
+        if (result < 0) {
+            // libxml2 reports a missing root element as an error of its own; when nothing but
+            // a well-formed prolog was there, the input has simply ended.
+            if (prologEnd_ == PrologEnd::EndOfText && (firstFatalError_ == XML_ERR_DOCUMENT_EMPTY ||
+                                                       firstFatalError_ == XML_ERR_DOCUMENT_END)) {
+                return kXmlFalse;
+            }
+            return Failure();
+        }
         if (result == 0) return kXmlFalse;
 
         switch (xmlTextReaderNodeType(reader_)) {
@@ -195,7 +206,7 @@ class LibxmlPullParser final : public XmlPullParser {
     }
 
     std::string text_;
-    bool doctypeAhead_;
+    PrologEnd prologEnd_;
     xmlTextReaderPtr reader_ = nullptr;
     int32_t firstFatalError_ = 0;
 };
