@@ -13,6 +13,8 @@ namespace {
 // MinGW ships no import library for xmllite.dll, and the memory stream is exported by SHLWAPI
 // under an ordinal, so both are resolved at run time.
 using CreateXmlReaderFunction = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+using CreateReaderInputFunction = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR,
+                                                   IXmlReaderInput**);
 using CreateMemoryStreamFunction = IStream*(WINAPI*)(const BYTE*, UINT);
 constexpr WORD kMemoryStreamOrdinal = 12;
 
@@ -33,6 +35,7 @@ class XmlLitePullParser final : public XmlPullParser {
     ~XmlLitePullParser() override {
         // The reader holds the stream, and both run code of the libraries: release in this order.
         if (reader_ != nullptr) reader_->Release();
+        if (input_ != nullptr) input_->Release();
         if (stream_ != nullptr) stream_->Release();
         if (xmlLite_ != nullptr) FreeLibrary(xmlLite_);
         if (shlwapi_ != nullptr) FreeLibrary(shlwapi_);
@@ -50,6 +53,9 @@ class XmlLitePullParser final : public XmlPullParser {
         auto createReader = reinterpret_cast<CreateXmlReaderFunction>(
             reinterpret_cast<void*>(GetProcAddress(xmlLite_, "CreateXmlReader")));
         if (createReader == nullptr) return LastErrorResult();
+        auto createInput = reinterpret_cast<CreateReaderInputFunction>(reinterpret_cast<void*>(
+            GetProcAddress(xmlLite_, "CreateXmlReaderInputWithEncodingName")));
+        if (createInput == nullptr) return LastErrorResult();
 
         // The stream copies the bytes, so the caller's buffer may go once the parser is set up.
         stream_ = createStream(reinterpret_cast<const BYTE*>(utf8.data()),
@@ -63,7 +69,11 @@ class XmlLitePullParser final : public XmlPullParser {
         if (FAILED(result)) return static_cast<int32_t>(result);
         result = reader_->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxElementDepth);
         if (FAILED(result)) return static_cast<int32_t>(result);
-        return static_cast<int32_t>(reader_->SetInput(stream_));
+        // The bytes are UTF-8 of our own making whatever the XML declaration names, so the
+        // encoding is forced rather than left to the declaration.
+        result = createInput(stream_, nullptr, L"utf-8", FALSE, nullptr, &input_);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        return static_cast<int32_t>(reader_->SetInput(input_));
     }
 
     int32_t Read(XmlNodeKind& kind) override {
@@ -129,6 +139,7 @@ class XmlLitePullParser final : public XmlPullParser {
     HMODULE shlwapi_ = nullptr;
     HMODULE xmlLite_ = nullptr;
     IStream* stream_ = nullptr;
+    IXmlReaderInput* input_ = nullptr;
     IXmlReader* reader_ = nullptr;
 };
 
