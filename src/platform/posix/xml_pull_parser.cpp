@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlversion.h>
 
 #include <mutex>
 #include <string>
@@ -10,6 +11,13 @@
 namespace quorin::platform {
 
 namespace {
+
+// libxml2 2.12 made the error handed to a structured handler const.
+#if LIBXML_VERSION >= 21200
+using ParserError = const xmlError*;
+#else
+using ParserError = xmlErrorPtr;
+#endif
 
 // Refusals of our own are reported with fixed libxml2 codes: a document type declaration as the
 // parser having been stopped by its user, too deep a nesting as the code libxml2 itself gives its
@@ -192,7 +200,7 @@ class LibxmlPullParser final : public XmlPullParser {
     }
 
   private:
-    static void KeepError(void* self, xmlErrorPtr error) {
+    static void KeepError(void* self, ParserError error) {
         auto* parser = static_cast<LibxmlPullParser*>(self);
         // The first fatal error is the cause; later ones only follow from it. Recoverable errors
         // (an undeclared namespace prefix) do not stop the reader and are not kept.
