@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
             std::fputs(vprinter::kUsage, stdout);
             return 0;
         }
-        return Serve(options);
+        const int code = Serve(options);
+        vprinter::ReleaseDrawingCaches();
+        return code;
     } catch (const vprinter::UsageError& error) {
         std::fprintf(stderr, "quorin-virtual-printer: %s\n%s", error.what(), vprinter::kUsage);
         return kExitUsage;

@@ -1,6 +1,7 @@
 #include "receipt_image.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -259,6 +260,11 @@ std::string ReceiptImage::Write(const std::string& path) const {
         return "cannot write " + path + ": " + std::strerror(errno);
     }
     return {};
+}
+
+void ReleaseDrawingCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace vprinter

@@ -33,4 +33,8 @@ class ReceiptImage {
     std::vector<PaperEvent> events_;
 };
 
+// Drops the font caches the drawing libraries keep for the life of the process, so a leak checker
+// at exit sees only real leaks.
+void ReleaseDrawingCaches();
+
 }  // namespace vprinter
