@@ -91,7 +91,7 @@ std::optional<std::int32_t> ParseSignedDecimal(std::string_view text) {
     std::int32_t value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty() || text.front() == '+') {
+    if (ec != std::errc() || ptr != end) {
         return std::nullopt;
     }
     return value;
