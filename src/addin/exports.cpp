@@ -4,6 +4,7 @@
 
 #include "addin/add_in.h"
 #include "addin/variant_values.h"
+#include "platform/serial_port.h"
 #include "platform/text_compare.h"
 
 #if defined(_WIN32)
@@ -27,7 +28,7 @@ QUORIN_EXPORT long GetClassObject(const WCHAR_T* name, IComponentBase** componen
     }
     quorin::AddIn* created = nullptr;
     try {
-        created = new (std::nothrow) quorin::AddIn(nullptr);
+        created = new (std::nothrow) quorin::AddIn(&quorin::platform::SystemLinkServices());
     } catch (...) {
         return 0;
     }
