@@ -250,6 +250,23 @@ TEST_F(HostAbi, LastErrorKeepsTheFailureOfAMemoryRefusal) {
     }
 }
 
+TEST_F(HostAbi, LastErrorOutlivesGetVersionAndClearsOnTheNextMethod) {
+    GiveMemory();
+    const std::u16string id = u"Quorin-1";
+    std::vector<Variant> close = {StringArgument(id)};
+    Variant result;
+    ASSERT_TRUE(CallAsFunc(6, &result, close));
+    EXPECT_FALSE(result.boolean());
+    std::vector<Variant> none;
+    ASSERT_TRUE(CallAsFunc(0, &result, none));
+    EXPECT_EQ(result.text(), u"1.0.0.8");
+    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Принтер Quorin не подключён")));
+    std::vector<Variant> actions(1);
+    ASSERT_TRUE(CallAsFunc(8, &result, actions));
+    EXPECT_TRUE(result.boolean());
+    EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
+}
+
 TEST_F(HostAbi, LanguageSlotsAreReachedThroughTheirOwnParts) {
     // Entered through the third and fourth parts, the slots must find the same object: a wrong
     // this-adjustment would crash or corrupt the object seen by the next call.
