@@ -1,0 +1,360 @@
+// Plays the host against the built add-in library with the virtual printer program on COM7, every
+// call made through raw slots. tests/e2e/run-scenario starts the printer for each case with the
+// settings and faults the case names, runs this program filtered to the case and then checks
+// what the printer received and put on paper; the printer's settings quoted here must match it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "raw_host.h"
+
+namespace rawhost {
+namespace {
+
+const std::u16string kClassName = u"QuorinReceiptPrinter";
+const std::u16string kNotAcknowledgedTextLine =
+    u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
+
+// The component as a host holds it: created, given memory, initialised; methods found by name.
+class E2eHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        library_ = Library::Load(error);
+        ASSERT_TRUE(error.empty()) << error;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
+        ASSERT_TRUE(
+            (CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
+        ASSERT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kInit, nullptr)));
+    }
+
+    void TearDown() override {
+        if (component_ != nullptr) {
+            CallSlot<void>(component_, kInitDone, kDone);
+            EXPECT_EQ(library_.DestroyObject(&component_), 0);
+        }
+    }
+
+    // Calls a method by name and returns its boolean result (false for any other result).
+    bool Call(const std::u16string& name, std::vector<Variant>& args) {
+        const HostLong index = CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender,
+                                                                   kFindMethod, Wide(name));
+        if (index < 0) {
+            ADD_FAILURE() << "the library finds no method of this name";
+            return false;
+        }
+        Variant result;
+        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+            component_, kLanguageExtender, kCallAsFunc, index, &result,
+            args.empty() ? nullptr : args.data(), static_cast<HostLong>(args.size()))));
+        return result.type() == kBool && result.boolean();
+    }
+
+    std::pair<int32_t, std::u16string> LastError() {
+        std::vector<Variant> args(1);
+        Variant result;
+        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+            component_, kLanguageExtender, kCallAsFunc, 2, &result, args.data(), 1)));
+        EXPECT_EQ(result.type(), kInt32);
+        return {result.int32(), args[0].text()};
+    }
+
+    static std::pair<int32_t, std::u16string> Failure(int32_t code, std::u16string message) {
+        return {code, std::move(message)};
+    }
+    static std::pair<int32_t, std::u16string> NoFailure() { return {0, u""}; }
+
+    // A string argument whose text lives as long as the test.
+    Variant Text(std::u16string text) {
+        texts_.push_back(std::move(text));
+        return StringArgument(texts_.back());
+    }
+
+    void Set(const std::u16string& name, const std::u16string& value) {
+        std::vector<Variant> args{Text(name), Text(value)};
+        ASSERT_TRUE(Call(u"SetParameter", args));
+    }
+
+    // Open; the device id, or empty when Open failed.
+    std::u16string Open() {
+        std::vector<Variant> args(1);
+        if (!Call(u"Подключить", args)) return {};
+        EXPECT_EQ(args[0].type(), kString);
+        return args[0].text();
+    }
+
+    bool Close(const std::u16string& id) {
+        std::vector<Variant> args{Text(id)};
+        return Call(u"Close", args);
+    }
+
+    bool Print(const std::u16string& id, const std::u16string& document) {
+        std::vector<Variant> args{Text(id), Text(document)};
+        return Call(u"PrintTextDocument", args);
+    }
+
+    // A document of text lines, one TextString each.
+    static std::u16string Lines(const std::vector<std::u16string>& texts) {
+        std::u16string document = u"<Document><Positions>";
+        for (const std::u16string& text : texts) {
+            document += u"<TextString Text=\"" + text + u"\"/>";
+        }
+        return document + u"</Positions></Document>";
+    }
+
+    static Library library_;
+    void* component_ = nullptr;
+    MemoryManager memory_;
+    std::deque<std::u16string> texts_;
+};
+
+Library E2eHost::library_;
+
+// The printer reports 40 columns and the model name ЗОРМ-100К.
+using Devices = E2eHost;
+
+TEST_F(Devices, OpenMeasureTestAndCloseThroughTheLibrary) {
+    EXPECT_EQ(Open(), u"Quorin-1");
+    EXPECT_EQ(LastError(), NoFailure());
+
+    std::vector<Variant> width{Text(u"Quorin-1"), Variant()};
+    ASSERT_TRUE(Call(u"GetLineLength", width));
+    EXPECT_EQ(width[1].type(), kInt32);
+    EXPECT_EQ(width[1].int32(), 40);
+
+    // The port is free again before it is tested, as the test needs on Windows.
+    EXPECT_TRUE(Close(u"Quorin-1"));
+    std::vector<Variant> report(2);
+    ASSERT_TRUE(Call(u"DeviceTest", report));
+    EXPECT_EQ(report[0].text(), u"COM7: ЗОРМ-100К, 40 симв./строку");
+    EXPECT_EQ(report[1].type(), kString);
+    EXPECT_EQ(report[1].text(), u"");
+
+    Set(u"LineLength", u"64");
+    std::vector<Variant> limited(2);
+    ASSERT_TRUE(Call(u"ТестУстройства", limited));
+    EXPECT_EQ(limited[0].text(),
+              u"COM7: ЗОРМ-100К, 40 симв./строку. Выбрано 64, используется предел принтера");
+    Set(u"LineLength", u"0");
+
+    EXPECT_EQ(Open(), u"Quorin-2");
+    EXPECT_TRUE(Close(u"Quorin-2"));
+
+    Set(u"ComPort", u"com9");
+    EXPECT_EQ(Open(), u"");
+    EXPECT_EQ(LastError(), Failure(-1, u"Не удалось открыть COM9 (Windows 2)"));
+
+    // The failed open used up no number.
+    Set(u"ComPort", u"COM7");
+    EXPECT_EQ(Open(), u"Quorin-3");
+}
+
+// The printer reports 32 columns.
+using Printing = E2eHost;
+
+TEST_F(Printing, DocumentReachesThePrinterCommandByCommand) {
+    Set(u"FeedLines", u"9");
+    Set(u"CutPaper", u"true");
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    const std::u16string document =
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        u"<Document>\n"
+        u"  <Positions>\n"
+        u"    <TextString Text=\"ООО «Ромашка» №1\"/>\n"
+        u"    <TextString Text=\"Кофе капучино 0,3 л ........... 180,00 руб.\"/>\n"
+        u"    <TextString Text=\"ИТОГО&#13;&#10;180,00\"/>\n"
+        u"    <Barcode Type=\"EAN13\" ValueBase64=\"NDYwMTIzNDU2Nzg5Mw==\"/>\n"
+        u"    <Barcode BarcodeType=\"QR\" Barcode=\"Оплата: Ромашка, 180 руб.\"/>\n"
+        u"    <TextString Text=\"Спасибо!\"/>\n"
+        u"  </Positions>\n"
+        u"</Document>\n";
+    EXPECT_TRUE(Print(id, document));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+// Each case runs against a printer with its own fault script; 48 columns.
+using Faults = E2eHost;
+
+TEST_F(Faults, TwoNaksThenAReplyStillPrint) {
+    EXPECT_TRUE(Print(Open(), Lines({u"После двух NAK"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+TEST_F(Faults, ThreeNaksAbandonTheLineAndSendNothingAfterIt) {
+    EXPECT_FALSE(Print(Open(), Lines({u"Первая", u"Вторая"})));
+    EXPECT_EQ(LastError(), Failure(-1, kNotAcknowledgedTextLine));
+}
+
+TEST_F(Faults, SilentPrinterEndsInTheNotAcknowledgedMessage) {
+    const std::u16string id = Open();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Print(id, Lines({u"Тишина"})));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(LastError(), Failure(-1, kNotAcknowledgedTextLine));
+    // Reported for the record only: three quiet periods of about 500 ms each.
+    std::cout << "silent printer: PrintTextDocument returned after " << elapsed.count() << " ms\n";
+}
+
+TEST_F(Faults, PrinterBusyForSecondsThenAnsweringPrints) {
+    EXPECT_TRUE(Print(Open(), Lines({u"После SYN"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+TEST_F(Faults, PrinterErrorOnTheThirdOfFiveLinesStopsTheJob) {
+    Set(u"CutPaper", u"true");
+    const std::u16string id = Open();
+    EXPECT_FALSE(
+        Print(id, Lines({u"Строка 1", u"Строка 2", u"Строка 3", u"Строка 4", u"Строка 5"})));
+    EXPECT_EQ(LastError(), Failure(3, u"Ошибка ЗОРМ 3 — Нет бумаги"));
+    // The device stays usable once the paper is back.
+    EXPECT_TRUE(Print(id, Lines({u"Снова"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+// Set by the scenario script: the path of the ready file of the printer it starts again once the
+// first one is killed.
+std::filesystem::path RestartedPrinterReadyFile() {
+    const char* path = std::getenv("QUORIN_E2E_RESTARTED_READY_FILE");
+    return path == nullptr ? std::filesystem::path() : std::filesystem::path(path);
+}
+
+TEST_F(Faults, PrinterKilledInTheMiddleOfAJob) {
+    const std::filesystem::path readyFile = RestartedPrinterReadyFile();
+    ASSERT_FALSE(readyFile.empty()) << "QUORIN_E2E_RESTARTED_READY_FILE is not set";
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_FALSE(
+        Print(id, Lines({u"Строка 1", u"Строка 2", u"Строка 3", u"Строка 4", u"Строка 5"})));
+    // Under Wine the dead terminal reads as silence; the re-send after the quiet period is what
+    // fails.
+    EXPECT_EQ(LastError(), Failure(-1, u"Не удалось передать полный кадр на ЗОРМ"));
+    EXPECT_TRUE(Close(id));
+
+    // Bounded wait for the printer started again on the same link.
+    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(readyFile); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(readyFile)) << "the printer was not started again";
+    const std::u16string again = Open();
+    EXPECT_EQ(again, u"Quorin-2");
+    EXPECT_TRUE(Print(again, Lines({u"Снова на связи"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+// A document of exactly `units` code units: the lines, then blanks inside Positions.
+std::u16string PaddedDocument(size_t units, const std::u16string& head,
+                              const std::u16string& tail) {
+    std::u16string document = head;
+    document.append(units - head.size() - tail.size(), u' ');
+    return document + tail;
+}
+
+constexpr size_t kLargestDocument = 4194304;
+constexpr size_t kMegabyte = 1024 * 1024;
+
+// Each document must fail before anything is printed; the printer sees the open and nothing else.
+using HostileDocuments = E2eHost;
+
+TEST_F(HostileDocuments, AreRefusedWithTheirMessageAndNothingIsSent) {
+    // Wine's parser refuses any document type declaration with this code.
+    const std::u16string kDtdRefused = u"Ошибка чтения XML (-1072894385)";
+    const std::u16string kLines = u"<Document><Positions><TextString Text=\"x\"/>";
+    struct Case {
+        const char* what;
+        std::u16string document;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"entities nested in a DTD",
+         u"<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY a \"haha\">"
+         u"<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         u"<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         u"<Document><Positions><TextString Text=\"&d;\"/></Positions></Document>",
+         kDtdRefused},
+        {"an external entity naming a local file",
+         u"<!DOCTYPE Document [<!ENTITY secret SYSTEM \"file:///C:/windows/win.ini\">]>"
+         u"<Document><Positions><TextString Text=\"&secret;\"/></Positions></Document>",
+         kDtdRefused},
+        {"one code unit over the limit",
+         PaddedDocument(kLargestDocument + 1, kLines, u"</Positions></Document>"),
+         u"Слишком большой XML-документ"},
+        {"the limit and a byte-order mark",
+         PaddedDocument(kLargestDocument + 1, u"\xFEFF" + kLines, u"</Positions></Document>"),
+         u"Слишком большой XML-документ"},
+        // The walk refuses the first element out of its place, long before the parser's depth
+        // limit would.
+        {"ten nested elements",
+         u"<Document><Positions><TextString Text=\"x\"><Level3><Level4><Level5><Level6><Level7>"
+         u"<Level8><Level9></Level9></Level8></Level7></Level6></Level5></Level4></Level3>"
+         u"</TextString></Positions></Document>",
+         u"Недопустимый элемент документа: Level3"},
+        {"a megabyte of base64",
+         u"<Document><Positions><Barcode Type=\"QR\" ValueBase64=\"" +
+             std::u16string(kMegabyte, u'A') + u"\"/></Positions></Document>",
+         u"Некорректный ValueBase64 штрихкода"},
+        // Latin letters: Wine's parser spoils non-ASCII attribute values past about 8 KB.
+        {"a megabyte of barcode text",
+         u"<Document><Positions><Barcode BarcodeType=\"QR\" Barcode=\"" +
+             std::u16string(kMegabyte, u'Q') + u"\"/></Positions></Document>",
+         u"Недопустимые данные штрихкода QR"},
+        {"an unpaired high surrogate",
+         u"<Document><Positions><TextString Text=\"\xD83D\"/></Positions></Document>",
+         u"Некорректная кодировка XML"},
+        {"an unpaired low surrogate",
+         u"<Document><Positions><TextString Text=\"a\xDE00"
+         u"b\"/></Positions></Document>",
+         u"Некорректная кодировка XML"},
+    };
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Print(id, c.document));
+        EXPECT_EQ(LastError(), Failure(-1, c.message));
+    }
+}
+
+// Documents at the edges of what is accepted; each prints its few lines.
+using DocumentBounds = E2eHost;
+
+TEST_F(DocumentBounds, LargestDocumentPrintsWithOrWithoutAByteOrderMark) {
+    const std::u16string head = u"<Document><Positions><TextString Text=\"Первая\"/>";
+    const std::u16string tail = u"<TextString Text=\"Последняя\"/></Positions></Document>";
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    const std::u16string plain = PaddedDocument(kLargestDocument, head, tail);
+    ASSERT_EQ(plain.size(), kLargestDocument);
+    EXPECT_TRUE(Print(id, plain));
+    EXPECT_EQ(LastError(), NoFailure());
+    const std::u16string marked = PaddedDocument(kLargestDocument, u"\xFEFF" + head, tail);
+    ASSERT_EQ(marked.size(), kLargestDocument);
+    EXPECT_TRUE(Print(id, marked));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+TEST_F(DocumentBounds, MegabyteAttributesTheDocumentDoesNotUseAreIgnored) {
+    const std::u16string filler(kMegabyte, u'ж');
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_TRUE(Print(id, u"<Document Note=\"" + filler +
+                              u"\"><Positions><TextString Text=\"Рядом с мегабайтом\" Note=\"" +
+                              filler + u"\"/></Positions></Document>"));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+}  // namespace
+}  // namespace rawhost
