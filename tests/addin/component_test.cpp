@@ -47,7 +47,7 @@ TEST(DecimalText, FormatsTheWholeRangeIncludingTheMostNegativeValues) {
 }
 
 TEST(VariantValues, StringArgumentsAcceptOnlyEmptyNullAndStrings) {
-    std::vector<std::u16string> storage;
+    testing::VariantStrings storage;
     EXPECT_EQ(GetVariantString(EmptyVariant()), u"");
     tVariant null = EmptyVariant();
     null.vt = VTYPE_NULL;
@@ -70,7 +70,7 @@ TEST(VariantValues, StringArgumentsAcceptOnlyEmptyNullAndStrings) {
 }
 
 TEST(VariantValues, SettingValuesBecomeTheirTextForm) {
-    std::vector<std::u16string> storage;
+    testing::VariantStrings storage;
     struct Case {
         tVariant value;
         std::u16string text;

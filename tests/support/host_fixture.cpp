@@ -39,7 +39,7 @@ tVariant EmptyVariant() {
     return variant;
 }
 
-tVariant StringVariant(std::u16string_view text, std::vector<std::u16string>& storage) {
+tVariant StringVariant(std::u16string_view text, VariantStrings& storage) {
     storage.emplace_back(text);
     tVariant variant = EmptyVariant();
     variant.vt = VTYPE_PWSTR;

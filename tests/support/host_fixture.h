@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,9 +42,12 @@ private:
     bool throwOnAlloc_ = false;
 };
 
+// Keeps the characters of string arguments in place while more are added.
+using VariantStrings = std::deque<std::u16string>;
+
 // Host variants built and read the way the host does.
 tVariant EmptyVariant();
-tVariant StringVariant(std::u16string_view text, std::vector<std::u16string>& storage);
+tVariant StringVariant(std::u16string_view text, VariantStrings& storage);
 tVariant Int32Variant(int32_t value);
 tVariant Int16Variant(int16_t value);
 tVariant Int64Variant(int64_t value);
