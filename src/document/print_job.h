@@ -13,6 +13,8 @@ constexpr int32_t kBarcodeCommand = 84;
 struct PrintCommand {
     int32_t command = 0;
     std::string data;
+
+    bool operator==(const PrintCommand&) const = default;
 };
 
 using PrintJob = std::vector<PrintCommand>;

@@ -15,7 +15,8 @@ enum class XmlNodeKind { Element, Text, CData, Other };
 constexpr int32_t kXmlOk = 0;
 constexpr int32_t kXmlFalse = 1;
 
-// Elements nested deeper than this are refused by the parser.
+// At most this many levels of elements: with the root at depth 0, elements at depths 0 to 7 are
+// read and an element at depth 8 is refused by the parser.
 constexpr uint32_t kMaxElementDepth = 8;
 
 // A pull parser over UTF-8 text with DTDs prohibited, no network and no entity loading.

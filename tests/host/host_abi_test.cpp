@@ -249,5 +249,68 @@ TEST_F(HostAbi, LanguageSlotsAreReachedThroughTheirOwnParts) {
     EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNMethods)), 13);
 }
 
+TEST_F(HostAbi, SetParameterAcceptsOrRejectsWithTheExactMessage) {
+    GiveMemory();
+    struct Case {
+        std::u16string name;
+        Variant value;
+        std::u16string message;  // empty: accepted
+    };
+    const std::u16string com3 = u"com3", badPort = u"7", speed = u"9600";
+    const Case cases[] = {
+        {u"ComPort", StringArgument(com3), u""},
+        {u"ComPort", StringArgument(badPort), u"Укажите COM-порт в формате COM7"},
+        {u"BaudRate", StringArgument(speed), u""},
+        {u"BaudRate", DoubleArgument(9600.0), u""},
+        {u"BaudRate", Int32Argument(1199), u"Число вне диапазона: 1199"},
+        {u"FeedLines", DoubleArgument(9600.5), u"Для параметра ожидается целое число"},
+        {u"CutPaper", BoolArgument(true), u""},
+        {u"CutPaper", Int32Argument(2), u"Параметр CutPaper должен иметь логическое значение"},
+        {u"Speed", DoubleArgument(0.5), u""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Variant> args = {StringArgument(c.name), c.value};
+        Variant result;
+        ASSERT_TRUE(CallAsFunc(4, &result, args));
+        EXPECT_EQ(result.type(), kBool);
+        EXPECT_EQ(result.boolean(), c.message.empty());
+        EXPECT_EQ(LastError(), std::make_pair(c.message.empty() ? 0 : -1, c.message));
+    }
+}
+
+TEST_F(HostAbi, DescriptionAndSettingsFormFollowTheHostLanguage) {
+    GiveMemory();
+    auto describe = [&] {
+        std::vector<Variant> args(7);
+        Variant result;
+        EXPECT_TRUE(CallAsFunc(1, &result, args));
+        EXPECT_TRUE(result.boolean());
+        EXPECT_EQ(args[0].text(), u"Quorin ZORM (COM)");
+        EXPECT_EQ(args[2].text(), u"ПринтерЧеков");
+        EXPECT_EQ(args[3].type(), kInt32);
+        EXPECT_EQ(args[3].int32(), 2004);
+        return args[1].text();
+    };
+    auto settingsForm = [&] {
+        std::vector<Variant> args(1);
+        Variant result;
+        EXPECT_TRUE(CallAsFunc(3, &result, args));
+        EXPECT_TRUE(result.boolean());
+        return args[0].text();
+    };
+    EXPECT_EQ(describe(), u"Печать чеков на ЗОРМ через COM");
+    EXPECT_EQ(settingsForm().size(), 839u);
+    CallSlot<void, const uint16_t*>(component_, kLocale, kSetLocale, Wide(u"en_US"));
+    EXPECT_EQ(describe(), u"Receipt printing on Quorin ZORM over COM");
+    const std::u16string english = settingsForm();
+    EXPECT_EQ(english.size(), 826u);
+    EXPECT_NE(english.find(u"<Parameter Name=\"BaudRate\" TypeValue=\"Number\" "
+                           u"DefaultValue=\"115200\" Caption=\"Baud rate\"/>"),
+              std::u16string::npos);
+    CallSlot<void, const uint16_t*>(component_, kUserLanguage, kSetUserInterfaceLanguageCode,
+                                    Wide(u"RU"));
+    EXPECT_EQ(describe(), u"Печать чеков на ЗОРМ через COM");
+}
+
 }  // namespace
 }  // namespace rawhost

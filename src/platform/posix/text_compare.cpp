@@ -23,14 +23,22 @@ char16_t SimpleUppercase(char16_t c) {
     if (c == 0x03C2) return 0x03A3;
     if (c >= 0x03AC && c <= 0x03CE) {
         switch (c) {
-            case 0x03AC: return 0x0386;
-            case 0x03AD: return 0x0388;
-            case 0x03AE: return 0x0389;
-            case 0x03AF: return 0x038A;
-            case 0x03CC: return 0x038C;
-            case 0x03CD: return 0x038E;
-            case 0x03CE: return 0x038F;
-            default: return c;
+            case 0x03AC:
+                return 0x0386;
+            case 0x03AD:
+                return 0x0388;
+            case 0x03AE:
+                return 0x0389;
+            case 0x03AF:
+                return 0x038A;
+            case 0x03CC:
+                return 0x038C;
+            case 0x03CD:
+                return 0x038E;
+            case 0x03CE:
+                return 0x038F;
+            default:
+                return c;
         }
     }
     if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 0x20);

@@ -1,0 +1,116 @@
+#include "document/document_reader.h"
+
+#include "common/decimal_text.h"
+#include "common/driver_error.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+// Reported when the parser keeps returning nodes past the end of its input (Wine's XmlLite
+// repeats the last node of an unclosed document forever); the generic "unexpected" result.
+constexpr int32_t kParserStalled = static_cast<int32_t>(0x8000FFFFu);
+
+void CheckParserResult(int32_t result) {
+    if (result < 0) {
+        throw DriverError(u"Ошибка чтения XML (" + FormatDecimal(result) + u")");
+    }
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(char32_t codePoint, std::string& utf8) {
+    if (codePoint < 0x80) {
+        utf8.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        utf8.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        utf8.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        utf8.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+}  // namespace
+
+bool ConvertToUtf8(std::u16string_view text, std::string& utf8) {
+    utf8.clear();
+    utf8.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (IsLowSurrogate(unit)) return false;
+        if (!IsHighSurrogate(unit)) {
+            AppendUtf8(unit, utf8);
+            continue;
+        }
+        if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
+        const char32_t high = unit - 0xD800;
+        const char32_t low = text[++i] - 0xDC00;
+        AppendUtf8(0x10000 + (high << 10) + low, utf8);
+    }
+    return true;
+}
+
+DocumentReader::DocumentReader(const char16_t* text, size_t length) {
+    if (length > kMaxDocumentCodeUnits) throw DriverError(u"Слишком большой XML-документ");
+    std::u16string_view view(text, length);
+    if (!view.empty() && view.front() == kByteOrderMark) view.remove_prefix(1);
+
+    std::string utf8;
+    if (!ConvertToUtf8(view, utf8) || utf8.empty()) {
+        throw DriverError(u"Некорректная кодировка XML");
+    }
+    CheckParserResult(platform::CreateXmlPullParser(utf8, parser_));
+    readsLeft_ = utf8.size() + 1;
+}
+
+DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputBytes)
+    : parser_(std::move(parser)), readsLeft_(inputBytes + 1) {}
+
+bool DocumentReader::Read() {
+    // Every node takes at least one byte of input, so more reads than bytes means no progress.
+    if (readsLeft_ == 0) CheckParserResult(kParserStalled);
+    --readsLeft_;
+    const int32_t result = parser_->Read(kind_);
+    CheckParserResult(result);
+    return result != platform::kXmlFalse;
+}
+
+std::u16string DocumentReader::LocalName() {
+    std::u16string name;
+    CheckParserResult(parser_->GetLocalName(name));
+    return name;
+}
+
+uint32_t DocumentReader::Depth() {
+    uint32_t depth = 0;
+    CheckParserResult(parser_->GetDepth(depth));
+    return depth;
+}
+
+std::optional<std::u16string> DocumentReader::OptionalAttribute(std::u16string_view name) {
+    const int32_t found = parser_->MoveToAttributeByName(name);
+    CheckParserResult(found);
+    if (found == platform::kXmlFalse) return std::nullopt;
+    std::u16string value;
+    CheckParserResult(parser_->GetValue(value));
+    CheckParserResult(parser_->MoveToElement());
+    return value;
+}
+
+std::u16string DocumentReader::RequiredAttribute(std::u16string_view name) {
+    std::optional<std::u16string> value = OptionalAttribute(name);
+    if (!value) throw DriverError(u"В XML отсутствует атрибут " + std::u16string(name));
+    return std::move(*value);
+}
+
+}  // namespace quorin

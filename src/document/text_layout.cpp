@@ -1,0 +1,52 @@
+#include "document/text_layout.h"
+
+#include <algorithm>
+#include <string>
+
+#include "document/printer_text.h"
+
+namespace quorin {
+
+namespace {
+
+// The printer's text-line command takes five further fields after the text; all are zero.
+constexpr std::string_view kTextLineTail = "\t0\t0\t0\t0\t0\t";
+
+void AppendPieces(PrintJob& job, const std::string& line, uint32_t lineWidth) {
+    size_t start = 0;
+    do {
+        const size_t pieceLength = std::min<size_t>(lineWidth, line.size() - start);
+        PrintCommand command;
+        command.command = kTextLineCommand;
+        command.data.reserve(pieceLength + kTextLineTail.size());
+        command.data.append(line, start, pieceLength);
+        command.data.append(kTextLineTail);
+        job.push_back(std::move(command));
+        start += pieceLength;
+    } while (start < line.size());
+}
+
+}  // namespace
+
+void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
+    // A zero width would never advance through the line; callers guarantee at least 1.
+    lineWidth = std::max<uint32_t>(lineWidth, 1);
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find_first_of(u"\r\n", start);
+        const bool lastLine = end == std::u16string_view::npos;
+        if (lastLine) end = text.size();
+
+        std::u16string line(text.substr(start, end - start));
+        std::replace(line.begin(), line.end(), u'\t', u' ');
+        std::string encoded = EncodePrinterText(line);
+        if (encoded.empty()) encoded.push_back(' ');
+        AppendPieces(job, encoded, lineWidth);
+
+        if (lastLine) return;
+        start = end + 1;
+        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n') ++start;
+    }
+}
+
+}  // namespace quorin

@@ -1,0 +1,156 @@
+#include "platform/xml_pull_parser.h"
+
+#include <objidl.h>
+#include <windows.h>
+#include <xmllite.h>
+
+#include <string>
+
+namespace quorin::platform {
+
+namespace {
+
+// MinGW ships no import library for xmllite.dll, and the memory stream is exported by SHLWAPI
+// under an ordinal, so both are resolved at run time.
+using CreateXmlReaderFunction = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+using CreateReaderInputFunction = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR,
+                                                   IXmlReaderInput**);
+using CreateMemoryStreamFunction = IStream*(WINAPI*)(const BYTE*, UINT);
+constexpr WORD kMemoryStreamOrdinal = 12;
+
+int32_t LastErrorResult() {
+    const DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? static_cast<int32_t>(E_FAIL)
+                                  : static_cast<int32_t>(HRESULT_FROM_WIN32(error));
+}
+
+// Only the system directory is searched, so a DLL of the same name planted beside the host
+// cannot be loaded in place of the system's own.
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+    return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+class XmlLitePullParser final : public XmlPullParser {
+  public:
+    ~XmlLitePullParser() override {
+        // The reader holds the stream, and both run code of the libraries: release in this order.
+        if (reader_ != nullptr) reader_->Release();
+        if (input_ != nullptr) input_->Release();
+        if (stream_ != nullptr) stream_->Release();
+        if (xmlLite_ != nullptr) FreeLibrary(xmlLite_);
+        if (shlwapi_ != nullptr) FreeLibrary(shlwapi_);
+    }
+
+    int32_t Open(std::string_view utf8) {
+        shlwapi_ = LoadSystemLibrary(L"shlwapi.dll");
+        if (shlwapi_ == nullptr) return LastErrorResult();
+        auto createStream = reinterpret_cast<CreateMemoryStreamFunction>(reinterpret_cast<void*>(
+            GetProcAddress(shlwapi_, MAKEINTRESOURCEA(kMemoryStreamOrdinal))));
+        if (createStream == nullptr) return LastErrorResult();
+
+        xmlLite_ = LoadSystemLibrary(L"xmllite.dll");
+        if (xmlLite_ == nullptr) return LastErrorResult();
+        auto createReader = reinterpret_cast<CreateXmlReaderFunction>(
+            reinterpret_cast<void*>(GetProcAddress(xmlLite_, "CreateXmlReader")));
+        if (createReader == nullptr) return LastErrorResult();
+        auto createInput = reinterpret_cast<CreateReaderInputFunction>(reinterpret_cast<void*>(
+            GetProcAddress(xmlLite_, "CreateXmlReaderInputWithEncodingName")));
+        if (createInput == nullptr) return LastErrorResult();
+
+        // The stream copies the bytes, so the caller's buffer may go once the parser is set up.
+        stream_ = createStream(reinterpret_cast<const BYTE*>(utf8.data()),
+                               static_cast<UINT>(utf8.size()));
+        if (stream_ == nullptr) return static_cast<int32_t>(E_OUTOFMEMORY);
+
+        HRESULT result =
+            createReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader_), nullptr);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        result = reader_->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        result = reader_->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxElementDepth);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        // The bytes are UTF-8 of our own making whatever the XML declaration names, so the
+        // encoding is forced rather than left to the declaration.
+        result = createInput(stream_, nullptr, L"utf-8", FALSE, nullptr, &input_);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        return static_cast<int32_t>(reader_->SetInput(input_));
+    }
+
+    int32_t Read(XmlNodeKind& kind) override {
+        XmlNodeType type = XmlNodeType_None;
+        const HRESULT result = reader_->Read(&type);
+        if (result != S_OK) return result == S_FALSE ? kXmlFalse : static_cast<int32_t>(result);
+        switch (type) {
+            case XmlNodeType_Element:
+                kind = XmlNodeKind::Element;
+                break;
+            case XmlNodeType_Text:
+                kind = XmlNodeKind::Text;
+                break;
+            case XmlNodeType_CDATA:
+                kind = XmlNodeKind::CData;
+                break;
+            default:
+                kind = XmlNodeKind::Other;
+                break;
+        }
+        return kXmlOk;
+    }
+
+    int32_t GetLocalName(std::u16string& name) override {
+        const wchar_t* text = nullptr;
+        UINT length = 0;
+        const HRESULT result = reader_->GetLocalName(&text, &length);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        name.assign(reinterpret_cast<const char16_t*>(text), length);
+        return kXmlOk;
+    }
+
+    int32_t GetDepth(uint32_t& depth) override {
+        UINT value = 0;
+        const HRESULT result = reader_->GetDepth(&value);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        depth = value;
+        return kXmlOk;
+    }
+
+    int32_t MoveToAttributeByName(std::u16string_view localName) override {
+        const std::wstring name(localName.begin(), localName.end());
+        const HRESULT result = reader_->MoveToAttributeByName(name.c_str(), nullptr);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        return result == S_FALSE ? kXmlFalse : kXmlOk;
+    }
+
+    int32_t GetValue(std::u16string& value) override {
+        const wchar_t* text = nullptr;
+        UINT length = 0;
+        const HRESULT result = reader_->GetValue(&text, &length);
+        if (FAILED(result)) return static_cast<int32_t>(result);
+        value.assign(reinterpret_cast<const char16_t*>(text), length);
+        return kXmlOk;
+    }
+
+    int32_t MoveToElement() override {
+        const HRESULT result = reader_->MoveToElement();
+        return FAILED(result) ? static_cast<int32_t>(result) : kXmlOk;
+    }
+
+  private:
+    HMODULE shlwapi_ = nullptr;
+    HMODULE xmlLite_ = nullptr;
+    IStream* stream_ = nullptr;
+    IXmlReaderInput* input_ = nullptr;
+    IXmlReader* reader_ = nullptr;
+};
+
+}  // namespace
+
+int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser) {
+    auto xmlLiteParser = std::make_unique<XmlLitePullParser>();
+    const int32_t result = xmlLiteParser->Open(utf8);
+    if (result < 0) return result;
+    parser = std::move(xmlLiteParser);
+    return kXmlOk;
+}
+
+}  // namespace quorin::platform
