@@ -91,7 +91,10 @@ AddInSession::AddInSession(const std::string& libraryPath, const std::string& la
         extensionName_ = FromHost(name);
         memory_.Release(name);
         if (!languageCode.empty()) {
-            const std::u16string code = Ascii(languageCode);
+            size_t badOffset = 0;
+            const auto decoded = DecodeUtf8(languageCode, badOffset);
+            if (!decoded) throw HostFailure{"the language code is not UTF-8"};
+            const std::u16string code = *decoded;
             static_cast<LocaleBase*>(component_)->SetLocale(HostString(code));
             static_cast<UserLanguageBase*>(component_)
                 ->SetUserInterfaceLanguageCode(HostString(code));
