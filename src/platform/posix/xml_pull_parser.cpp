@@ -103,7 +103,7 @@ bool IsAscii(std::u16string_view name) {
 }
 
 class LibxmlPullParser final : public XmlPullParser {
-  public:
+public:
     explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
@@ -199,7 +199,7 @@ class LibxmlPullParser final : public XmlPullParser {
         return xmlTextReaderMoveToElement(reader_) < 0 ? Failure() : kXmlOk;
     }
 
-  private:
+private:
     static void KeepError(void* self, ParserError error) {
         auto* parser = static_cast<LibxmlPullParser*>(self);
         // The first fatal error is the cause; later ones only follow from it. Recoverable errors
