@@ -12,15 +12,16 @@ fail() {
 run() {
     local name=$1
     shift
-    local scratch
-    scratch=$(mktemp -d)
+    # A name of its own, so the command still sees the caller's variables.
+    local capture_dir
+    capture_dir=$(mktemp -d)
     set +e
-    "$@" >"$scratch/out" 2>"$scratch/err"
+    "$@" >"$capture_dir/out" 2>"$capture_dir/err"
     status=$?
     set -e
-    out=$(cat "$scratch/out")
-    err=$(cat "$scratch/err")
-    rm -rf "$scratch"
+    out=$(cat "$capture_dir/out")
+    err=$(cat "$capture_dir/err")
+    rm -rf "$capture_dir"
     current=$name
 }
 

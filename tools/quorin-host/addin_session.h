@@ -26,7 +26,7 @@ struct DriverFailure {
 // The argument array of one call. Strings given in stay owned here; strings the add-in writes
 // are read with AddInSession::TakeString.
 class CallArguments {
-  public:
+public:
     explicit CallArguments(size_t count);
     void SetString(size_t index, std::u16string_view text);
     void SetBool(size_t index, bool value);
@@ -34,7 +34,7 @@ class CallArguments {
     tVariant* data() { return variants_.empty() ? nullptr : variants_.data(); }
     long count() const { return static_cast<long>(variants_.size()); }
 
-  private:
+private:
     std::vector<tVariant> variants_;
     // A deque keeps every string where it is while more are added.
     std::deque<std::u16string> storage_;
@@ -44,7 +44,7 @@ class CallArguments {
 // resolve its five exports, create the component, hand over the memory manager, initialise it,
 // register its extension name; at the end Done, DestroyObject and unloading.
 class AddInSession {
-  public:
+public:
     // An empty `languageCode` reports no language. Raises HostFailure.
     AddInSession(const std::string& libraryPath, const std::string& languageCode);
     ~AddInSession();
@@ -74,7 +74,7 @@ class AddInSession {
     // allocator, and the variant is left empty.
     std::u16string TakeString(tVariant& variant);
 
-  private:
+private:
     void Shutdown() noexcept;
 
     using GetClassObjectFn = long (*)(const WCHAR_T*, IComponentBase**);

@@ -9,7 +9,7 @@ namespace quorin::hostcli {
 // The host's allocator for strings the add-in hands over. It frees only blocks it gave out, and
 // whatever the add-in leaves behind when the session ends.
 class HostMemoryManager final : public IMemoryManager {
-  public:
+public:
     HostMemoryManager() = default;
     HostMemoryManager(const HostMemoryManager&) = delete;
     HostMemoryManager& operator=(const HostMemoryManager&) = delete;
@@ -26,7 +26,7 @@ class HostMemoryManager final : public IMemoryManager {
     // The host's side: gives back a string the add-in handed over.
     void Release(const void* block);
 
-  private:
+private:
     std::unordered_set<void*> liveBlocks_;
 };
 
