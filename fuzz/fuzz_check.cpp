@@ -62,10 +62,10 @@ bool IsDocumentMessage(std::u16string_view message) {
     if (StartsWith(message, kReadError)) {
         return IsNegativeDecimalInParentheses(message.substr(kReadError.size()));
     }
-    // An element name is never empty; a barcode type name may be.
-    constexpr std::u16string_view kInvalidElement = u"Недопустимый элемент документа: ";
-    if (StartsWith(message, kInvalidElement)) return message.size() > kInvalidElement.size();
-    return StartsWith(message, u"ЗОРМ не поддерживает печать штрихкода ") ||
+    // The named element's local name may be empty: libxml2 reads a name such as "r:" with a
+    // recoverable namespace error.
+    return StartsWith(message, u"Недопустимый элемент документа: ") ||
+           StartsWith(message, u"ЗОРМ не поддерживает печать штрихкода ") ||
            StartsWith(message, u"Недопустимые данные штрихкода ");
 }
 

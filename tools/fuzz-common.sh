@@ -41,17 +41,16 @@ fuzz_for() {
     mkdir -p "$work" "$findings"
     log="$fuzz_build/run-$target-$(date +%Y%m%d-%H%M%S).log"
     echo "== $target: fuzzing for $seconds s (log: $log)"
-    local before status=0
+    local before status=0 started=$SECONDS
     before=$(find "$findings" -type f | wc -l)
     "$fuzz_build/fuzz/$target" $(fuzz_options "$target") -max_total_time="$seconds" \
         -artifact_prefix="$findings/" "$work" "$fuzz_root/fuzz/corpus/$target" >"$log" 2>&1 ||
         status=$?
-    local runs time found
+    local runs found
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    time=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{print $5}' | tail -1)
     found=$(( $(find "$findings" -type f | wc -l) - before ))
     printf '%s\t%s\t%s s\t%s executions\t%s findings\texit %s\n' "$(date -Is)" "$target" \
-        "${time:-$seconds}" "${runs:-?}" "$found" "$status" >>"$fuzz_build/runs.log"
+        "$((SECONDS - started))" "${runs:-?}" "$found" "$status" >>"$fuzz_build/runs.log"
     if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
         grep -E 'FINDING|ERROR|SUMMARY|Test unit written' "$log" | head -20
         return 1

@@ -22,41 +22,56 @@ void CheckParserResult(int32_t result) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(char32_t codePoint, std::string& utf8) {
+// Writes the code point at `out` and returns the position after it.
+char* PutUtf8(char32_t codePoint, char* out) {
     if (codePoint < 0x80) {
-        utf8.push_back(static_cast<char>(codePoint));
+        *out++ = static_cast<char>(codePoint);
     } else if (codePoint < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     } else if (codePoint < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     } else {
-        utf8.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     }
+    return out;
 }
 
 }  // namespace
 
 bool ConvertToUtf8(std::u16string_view text, std::string& utf8) {
-    utf8.clear();
-    utf8.reserve(text.size() * 3);
+    // No unit takes more than three bytes: a pair of surrogates takes four for its two units.
+    utf8.resize(text.size() * 3);
+    char* const start = utf8.data();
+    char* out = start;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (IsLowSurrogate(unit)) return false;
-        if (!IsHighSurrogate(unit)) {
-            AppendUtf8(unit, utf8);
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
             continue;
         }
-        if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
+        if (IsLowSurrogate(unit)) {
+            utf8.clear();
+            return false;
+        }
+        if (!IsHighSurrogate(unit)) {
+            out = PutUtf8(unit, out);
+            continue;
+        }
+        if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) {
+            utf8.clear();
+            return false;
+        }
         const char32_t high = unit - 0xD800;
         const char32_t low = text[++i] - 0xDC00;
-        AppendUtf8(0x10000 + (high << 10) + low, utf8);
+        out = PutUtf8(0x10000 + (high << 10) + low, out);
     }
+    utf8.resize(static_cast<size_t>(out - start));
     return true;
 }
 

@@ -33,13 +33,19 @@ void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
     lineWidth = std::max<uint32_t>(lineWidth, 1);
     size_t start = 0;
     while (true) {
-        size_t end = text.find_first_of(u"\r\n", start);
-        const bool lastLine = end == std::u16string_view::npos;
-        if (lastLine) end = text.size();
+        size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        const bool lastLine = end == text.size();
 
-        std::u16string line(text.substr(start, end - start));
-        std::replace(line.begin(), line.end(), u'\t', u' ');
-        std::string encoded = EncodePrinterText(line);
+        const std::u16string_view line = text.substr(start, end - start);
+        std::string encoded;
+        if (line.find(u'\t') == std::u16string_view::npos) {
+            encoded = EncodePrinterText(line);
+        } else {
+            std::u16string spaced(line);
+            std::replace(spaced.begin(), spaced.end(), u'\t', u' ');
+            encoded = EncodePrinterText(spaced);
+        }
         if (encoded.empty()) encoded.push_back(' ');
         AppendPieces(job, encoded, lineWidth);
 

@@ -67,26 +67,32 @@ PrologEnd ScanProlog(std::string_view text) {
 }
 
 void AppendUtf16(std::string_view utf8, std::u16string& text) {
-    // libxml2 hands out well-formed UTF-8 only.
+    // libxml2 hands out well-formed UTF-8 only; no character takes more units than bytes.
+    const size_t start = text.size();
+    text.resize(start + utf8.size());
+    char16_t* out = text.data() + start;
     for (size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1   ? lead
-                             : length == 2 ? lead & 0x1F
-                             : length == 3 ? lead & 0x0F
-                                           : lead & 0x07;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
             codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         }
         i += length;
         if (codePoint < 0x10000) {
-            text.push_back(static_cast<char16_t>(codePoint));
+            *out++ = static_cast<char16_t>(codePoint);
         } else {
             codePoint -= 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
         }
     }
+    text.resize(static_cast<size_t>(out - text.data()));
 }
 
 std::string NarrowAscii(std::u16string_view name) {
