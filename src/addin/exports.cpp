@@ -4,6 +4,7 @@
 
 #include "addin/add_in.h"
 #include "addin/variant_values.h"
+#include "platform/serial_port.h"
 #include "platform/text_compare.h"
 
 #if defined(_WIN32)
@@ -22,12 +23,13 @@ static_assert(sizeof(kClassNames) / sizeof(WCHAR_T) == quorin::kComponentName.si
 
 QUORIN_EXPORT long GetClassObject(const WCHAR_T* name, IComponentBase** component) {
     if (component == nullptr || *component != nullptr || name == nullptr) return 0;
-    if (!quorin::platform::EqualsIgnoreCaseOrdinal(quorin::HostText(name), quorin::kComponentName)) {
+    if (!quorin::platform::EqualsIgnoreCaseOrdinal(quorin::HostText(name),
+                                                   quorin::kComponentName)) {
         return 0;
     }
     quorin::AddIn* created = nullptr;
     try {
-        created = new (std::nothrow) quorin::AddIn(nullptr);
+        created = new (std::nothrow) quorin::AddIn(&quorin::platform::SystemLinkServices());
     } catch (...) {
         return 0;
     }

@@ -77,11 +77,11 @@ static_assert(alignof(tVariant) == 8);
 // and puts one slot with the deleting destructor's signature first instead.
 #if defined(_WIN32)
 #define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
-public:                                            \
+public:                                             \
     virtual void* HostDeletingDestructor(unsigned int flags) = 0;
 #else
 #define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
-public:                                            \
+public:                                             \
     virtual ~Interface() = default;
 #endif
 

@@ -14,14 +14,14 @@ constexpr MethodRow kMethods[kMethodCount] = {
     {u"GetLastError", u"ПолучитьОшибку", 1, nullptr},
     {u"GetParameters", u"ПолучитьПараметры", 1, GetParametersMethod},
     {u"SetParameter", u"УстановитьПараметр", 2, SetParameterMethod},
-    {u"Open", u"Подключить", 1, nullptr},
-    {u"Close", u"Отключить", 1, nullptr},
-    {u"DeviceTest", u"ТестУстройства", 2, nullptr},
+    {u"Open", u"Подключить", 1, OpenMethod},
+    {u"Close", u"Отключить", 1, CloseMethod},
+    {u"DeviceTest", u"ТестУстройства", 2, DeviceTestMethod},
     {u"GetAdditionalActions", u"ПолучитьДополнительныеДействия", 1, GetAdditionalActionsMethod},
     {u"DoAdditionalAction", u"ВыполнитьДополнительноеДействие", 1, DoAdditionalActionMethod},
-    {u"PrintTextDocument", u"НапечататьТекстовыйДокумент", 2, nullptr},
-    {u"OpenCashDrawer", u"ОткрытьДенежныйЯщик", 1, nullptr},
-    {u"GetLineLength", u"ПолучитьШиринуСтроки", 2, nullptr},
+    {u"PrintTextDocument", u"НапечататьТекстовыйДокумент", 2, PrintTextDocumentMethod},
+    {u"OpenCashDrawer", u"ОткрытьДенежныйЯщик", 1, OpenCashDrawerMethod},
+    {u"GetLineLength", u"ПолучитьШиринуСтроки", 2, GetLineLengthMethod},
 };
 
 }  // namespace

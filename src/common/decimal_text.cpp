@@ -13,7 +13,9 @@ std::string MagnitudeDigits(uint64_t magnitude) {
     return digits;
 }
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 }  // namespace
 

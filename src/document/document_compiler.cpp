@@ -22,7 +22,7 @@ constexpr uint32_t kPositionDepth = 2;
 }
 
 class DocumentWalk {
-  public:
+public:
     DocumentWalk(const char16_t* text, size_t length, uint32_t lineWidth)
         : reader_(text, length), lineWidth_(lineWidth) {}
 
@@ -35,7 +35,7 @@ class DocumentWalk {
         return std::move(job_);
     }
 
-  private:
+private:
     void HandleNode() {
         switch (reader_.kind()) {
             case XmlNodeKind::Text:

@@ -17,7 +17,7 @@ constexpr size_t kMaxDocumentCodeUnits = 4 * 1024 * 1024;
 // The pull reader over one host document. Every parser failure raises
 // "Ошибка чтения XML (N)" with the parser's own negative code.
 class DocumentReader {
-  public:
+public:
     // Applies the size limit, drops one leading byte-order mark and converts strictly to UTF-8.
     DocumentReader(const char16_t* text, size_t length);
 
@@ -33,7 +33,7 @@ class DocumentReader {
     std::optional<std::u16string> OptionalAttribute(std::u16string_view name);
     std::u16string RequiredAttribute(std::u16string_view name);
 
-  private:
+private:
     std::unique_ptr<platform::XmlPullParser> parser_;
     platform::XmlNodeKind kind_ = platform::XmlNodeKind::Other;
     size_t readsLeft_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/frame_format.h"
 #include "platform/serial_port.h"
 
 namespace quorin {
@@ -19,17 +20,16 @@ struct ReplyFrame {
 struct PrinterLink {
     std::unique_ptr<platform::SerialPort> port;
     platform::TickClock* clock = nullptr;
-    int32_t sequence = 32;
+    int32_t sequence = frame::kFirstSequence;
 };
-
-constexpr size_t kMaxRequestData = 496;
 
 // Opens the settings' port into the link and seeds its sequence number from the tick clock.
 void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u16string& comPort,
               uint32_t baudRate);
 
 // Sends one command frame and returns the matching reply, re-sending on NAK, silence or a bad
-// frame up to three sends in all.
+// frame up to three sends in all. Raises "Превышен размер кадра Quorin" for more than 496 data
+// bytes, before anything is sent or the sequence number moves.
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data);
 
 // Sum of the bytes modulo 65536.

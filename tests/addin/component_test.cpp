@@ -90,8 +90,8 @@ TEST(VariantValues, SettingValuesBecomeTheirTextForm) {
     for (const Case& c : cases) {
         EXPECT_EQ(GetSettingValueText(c.value), c.text) << Utf8(c.text);
     }
-    for (double refused : {9600.5, -1.0, 1000000.0, std::nan(""),
-                           std::numeric_limits<double>::infinity()}) {
+    for (double refused :
+         {9600.5, -1.0, 1000000.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_EQ(MessageOf([&] { GetSettingValueText(DoubleVariant(refused)); }),
                   u"Для параметра ожидается целое число")
             << refused;
@@ -107,8 +107,8 @@ TEST(VariantValues, StringsGoIntoHostMemoryOrLeaveTheVariantAlone) {
 
     tVariant untouched = Int32Variant(5);
     memory.RefuseAfter(0);
-    for (IMemoryManager* manager : {static_cast<IMemoryManager*>(nullptr),
-                                    static_cast<IMemoryManager*>(&memory)}) {
+    for (IMemoryManager* manager :
+         {static_cast<IMemoryManager*>(nullptr), static_cast<IMemoryManager*>(&memory)}) {
         EXPECT_EQ(MessageOf([&] { SetVariantString(manager, untouched, u"x"); }),
                   u"Ошибка выделения памяти 1С");
         EXPECT_EQ(untouched.vt, VTYPE_I4);
@@ -146,7 +146,8 @@ TEST_F(ComponentCalls, AFailureOfAnyOtherKindBecomesTheInternalErrorAndReleasesT
     EXPECT_FALSE(result.bVal);
     memory.ThrowOnAlloc(false);
     // A second call would deadlock if the first had kept the lock.
-    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Внутренняя ошибка драйвера Quorin")));
+    EXPECT_EQ(LastError(),
+              std::make_pair(-1, std::u16string(u"Внутренняя ошибка драйвера Quorin")));
 }
 
 TEST_F(ComponentCalls, AnAllocatorThatThrowsIsARefusalForTheNameSlots) {

@@ -132,7 +132,7 @@ TEST(ConvertToUtf8, EncodesEveryPlaneAndRefusesLoneSurrogates) {
 }
 
 class DocumentTypeDeclaration : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         secretPath_ = std::filesystem::temp_directory_path() /
                       ("quorin-reader-secret-" +

@@ -33,7 +33,8 @@ protected:
     }
 
     void GiveMemory() {
-        ASSERT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
+        ASSERT_TRUE(
+            (CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
     }
 
     bool CallAsFunc(HostLong index, Variant* result, std::vector<Variant>& args) {
@@ -73,8 +74,12 @@ TEST_F(HostAbi, ClassObjectIsCreatedOnlyForTheComponentNameInAnyCase) {
         HostLong expected;
     };
     const Case cases[] = {
-        {u"QuorinReceiptPrinter", 1}, {u"QUORINRECEIPTPRINTER", 1}, {u"quorinreceiptprinter", 1},
-        {u"QuorinReceiptPrinter ", 0}, {u"QuorinReceiptPrinte", 0},  {u"", 0},
+        {u"QuorinReceiptPrinter", 1},
+        {u"QUORINRECEIPTPRINTER", 1},
+        {u"quorinreceiptprinter", 1},
+        {u"QuorinReceiptPrinter ", 0},
+        {u"QuorinReceiptPrinte", 0},
+        {u"", 0},
         {nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -117,28 +122,28 @@ TEST_F(HostAbi, PropertySlotsReportNoProperties) {
                                                    Wide(u"Port"))),
               -1);
     EXPECT_EQ((CallSlot<const uint16_t*, HostLong, HostLong>(component_, kLanguageExtender,
-                                                              kGetPropName, 0, 0)),
+                                                             kGetPropName, 0, 0)),
               nullptr);
     Variant value;
-    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kGetPropVal, 0,
-                                                     &value)));
-    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kSetPropVal, 0,
-                                                     &value)));
+    EXPECT_FALSE((
+        CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kGetPropVal, 0, &value)));
+    EXPECT_FALSE((
+        CallSlot<bool, HostLong, Variant*>(component_, kLanguageExtender, kSetPropVal, 0, &value)));
     EXPECT_FALSE((CallSlot<bool, HostLong>(component_, kLanguageExtender, kIsPropReadable, 0)));
     EXPECT_FALSE((CallSlot<bool, HostLong>(component_, kLanguageExtender, kIsPropWritable, 0)));
-    EXPECT_FALSE((CallSlot<bool, HostLong, HostLong, Variant*>(
-        component_, kLanguageExtender, kGetParamDefValue, 4, 1, &value)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, HostLong, Variant*>(component_, kLanguageExtender,
+                                                               kGetParamDefValue, 4, 1, &value)));
 }
 
 TEST_F(HostAbi, RegisterExtensionAsHandsOverTheNameInHostMemory) {
     uint16_t* name = nullptr;
-    EXPECT_FALSE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
-                                             &name)));
+    EXPECT_FALSE(
+        (CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs, &name)));
     GiveMemory();
-    EXPECT_FALSE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
-                                             nullptr)));
-    ASSERT_TRUE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
-                                            &name)));
+    EXPECT_FALSE(
+        (CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs, nullptr)));
+    ASSERT_TRUE(
+        (CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs, &name)));
     EXPECT_EQ(memory_.lastSize(), 42u);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), kClassName);
 }
@@ -149,9 +154,15 @@ TEST_F(HostAbi, MethodLookupByEnglishOrRussianNameInAnyCase) {
         HostLong index;
     };
     const Case cases[] = {
-        {u"GetVersion", 0},         {u"getlasterror", 2},      {u"ПОЛУЧИТЬОШИБКУ", 2},
-        {u"GetLastErro", -1},       {u"подключить", 5},        {u"OPEN", 5},
-        {u"PrintTextDocument", 10}, {u"ПолучитьШиринуСтроки", 12}, {u"", -1},
+        {u"GetVersion", 0},
+        {u"getlasterror", 2},
+        {u"ПОЛУЧИТЬОШИБКУ", 2},
+        {u"GetLastErro", -1},
+        {u"подключить", 5},
+        {u"OPEN", 5},
+        {u"PrintTextDocument", 10},
+        {u"ПолучитьШиринуСтроки", 12},
+        {u"", -1},
     };
     EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNMethods)), 13);
     for (const Case& c : cases) {
@@ -159,9 +170,9 @@ TEST_F(HostAbi, MethodLookupByEnglishOrRussianNameInAnyCase) {
                                                        Wide(c.name))),
                   c.index);
     }
-    EXPECT_EQ((CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender, kFindMethod,
-                                                   nullptr)),
-              -1);
+    EXPECT_EQ(
+        (CallSlot<HostLong, const uint16_t*>(component_, kLanguageExtender, kFindMethod, nullptr)),
+        -1);
 }
 
 TEST_F(HostAbi, MethodNamesParameterCountsAndResults) {
@@ -237,6 +248,23 @@ TEST_F(HostAbi, LastErrorKeepsTheFailureOfAMemoryRefusal) {
     for (int repeat = 0; repeat < 2; ++repeat) {
         EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Ошибка выделения памяти 1С")));
     }
+}
+
+TEST_F(HostAbi, LastErrorOutlivesGetVersionAndClearsOnTheNextMethod) {
+    GiveMemory();
+    const std::u16string id = u"Quorin-1";
+    std::vector<Variant> close = {StringArgument(id)};
+    Variant result;
+    ASSERT_TRUE(CallAsFunc(6, &result, close));
+    EXPECT_FALSE(result.boolean());
+    std::vector<Variant> none;
+    ASSERT_TRUE(CallAsFunc(0, &result, none));
+    EXPECT_EQ(result.text(), u"1.0.0.8");
+    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Принтер Quorin не подключён")));
+    std::vector<Variant> actions(1);
+    ASSERT_TRUE(CallAsFunc(8, &result, actions));
+    EXPECT_TRUE(result.boolean());
+    EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
 }
 
 TEST_F(HostAbi, LanguageSlotsAreReachedThroughTheirOwnParts) {

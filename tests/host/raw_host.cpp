@@ -94,9 +94,7 @@ MemoryManager::~MemoryManager() {
     for (void* block : live_) std::free(block);
 }
 
-MemoryManager* MemoryManager::From(void* self) {
-    return static_cast<RawObject*>(self)->owner;
-}
+MemoryManager* MemoryManager::From(void* self) { return static_cast<RawObject*>(self)->owner; }
 
 bool MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
     MemoryManager* manager = From(self);

@@ -14,7 +14,7 @@ namespace quorin::testing {
 // A component driven the way the host drives it: by index, through CallAsFunc, with the host's
 // allocator behind every string it hands back.
 class ComponentHost {
-  public:
+public:
     static constexpr long kGetDescription = 1;
     static constexpr long kGetLastError = 2;
     static constexpr long kGetParameters = 3;

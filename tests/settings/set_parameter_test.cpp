@@ -29,7 +29,7 @@ constexpr std::u16string_view kSettingNames[] = {u"ComPort", u"BaudRate", u"Feed
 // Runs the SetParameter handler on a record of the test's own, the way the dispatcher does, so
 // the record can be read back after each value.
 class SetParameterOnRecord {
-  public:
+public:
     explicit SetParameterOnRecord(DriverSettings start) : settings(std::move(start)) {}
 
     void Run(std::vector<tVariant>& args) {

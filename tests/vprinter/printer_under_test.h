@@ -21,7 +21,7 @@ inline constexpr std::chrono::seconds kPatience{10};
 // The virtual printer running as a child process on its own pseudo-terminal, with its files in a
 // private temporary folder, and the test holding the port's other end like a driver would.
 class PrinterUnderTest {
-  public:
+public:
     struct Setup {
         std::vector<std::string> arguments;
         std::string script;      // written to a file and passed with --script when not empty
@@ -61,7 +61,7 @@ class PrinterUnderTest {
     bool WaitForText(const std::string& name, const std::string& text) const;
     const std::string& SlavePath() const { return slave_path_; }
 
-  private:
+private:
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int port_ = -1;

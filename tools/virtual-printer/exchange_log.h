@@ -9,7 +9,7 @@ namespace vprinter {
 // One line per event on the wire, stamped with the seconds since the printer started, written
 // through at once so a test or a person can follow it live.
 class ExchangeLog {
-  public:
+public:
     ExchangeLog() = default;
     ~ExchangeLog();
     ExchangeLog(const ExchangeLog&) = delete;
@@ -19,7 +19,7 @@ class ExchangeLog {
     void Open(const std::string& path);
     void Line(const std::string& text);
 
-  private:
+private:
     std::FILE* file_ = nullptr;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

@@ -50,7 +50,7 @@ std::string ActionName(FaultKind kind) {
 }
 
 class LineParser {
-  public:
+public:
     LineParser(std::string_view line, std::string where) : line_(line), where_(std::move(where)) {}
 
     [[noreturn]] void Fail(const std::string& message) const {
@@ -85,7 +85,7 @@ class LineParser {
         }
     }
 
-  private:
+private:
     static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
     bool AtEnd() const { return pos_ >= line_.size(); }
     void SkipBlanks() {

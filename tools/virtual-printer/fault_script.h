@@ -13,7 +13,7 @@
 namespace vprinter {
 
 class ScriptError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -77,7 +77,7 @@ struct FaultPlan {
 };
 
 class FaultScript {
-  public:
+public:
     FaultScript() = default;
     static FaultScript Parse(std::string_view text, const std::string& source_name);
     static FaultScript Load(const std::string& path);
@@ -87,7 +87,7 @@ class FaultScript {
 
     const std::vector<FaultRule>& Rules() const { return rules_; }
 
-  private:
+private:
     std::vector<FaultRule> rules_;
 };
 

@@ -22,7 +22,7 @@ struct SessionSettings {
 // Serves one pseudo-terminal: collects request frames, lets the fault script bend the answer,
 // runs the command on the printer, records what was printed and writes the reply.
 class PrinterSession {
-  public:
+public:
     PrinterSession(PseudoTerminal& line, VirtualPrinter& printer, FaultScript& script,
                    LineWriter& writer, ExchangeLog& log, TextReceipt& text, ReceiptImage& image,
                    SessionSettings settings);
@@ -31,7 +31,7 @@ class PrinterSession {
     void Run();
     void WritePreview();
 
-  private:
+private:
     struct Executed {
         std::string request_wire;
         CommandOutcome outcome;

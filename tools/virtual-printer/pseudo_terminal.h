@@ -8,7 +8,7 @@ namespace vprinter {
 // A fresh pseudo-terminal whose slave side plays the printer's serial port. The printer keeps a
 // handle to the slave itself so the line survives clients opening and closing the port.
 class PseudoTerminal {
-  public:
+public:
     // Throws std::runtime_error when no pseudo-terminal can be had.
     PseudoTerminal();
     ~PseudoTerminal();
@@ -20,7 +20,7 @@ class PseudoTerminal {
     // Bytes the printer wrote that the client has not read yet.
     std::size_t UnreadByClient() const;
 
-  private:
+private:
     int master_ = -1;
     int slave_ = -1;
     std::string slave_path_;
@@ -28,7 +28,7 @@ class PseudoTerminal {
 
 // A symbolic link to the slave side, under the name a client expects (a COM port's device).
 class PortLink {
-  public:
+public:
     PortLink() = default;
     ~PortLink();
     PortLink(const PortLink&) = delete;
@@ -40,7 +40,7 @@ class PortLink {
     // Removes the link if it still points where it was made to.
     void Remove();
 
-  private:
+private:
     std::string path_;
     std::string target_;
 };

@@ -19,7 +19,7 @@ struct ReceiptGeometry {
 // A picture of everything printed so far: text in a monospace font at the printer's width, each
 // barcode as its real symbol, feeds as blank paper and cuts as dashed lines.
 class ReceiptImage {
-  public:
+public:
     explicit ReceiptImage(unsigned columns) : columns_(columns) {}
 
     void Add(const PaperEvent& event) { events_.push_back(event); }
@@ -28,7 +28,7 @@ class ReceiptImage {
     // error text, empty on success.
     std::string Write(const std::string& path) const;
 
-  private:
+private:
     unsigned columns_;
     std::vector<PaperEvent> events_;
 };

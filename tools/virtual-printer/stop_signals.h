@@ -7,7 +7,7 @@ namespace vprinter {
 // SIGTERM, SIGINT and SIGHUP ask the printer to stop. They stay blocked except while it waits,
 // so a stop request can never slip in between a check and a wait.
 class StopSignals {
-  public:
+public:
     static void Install();
     static bool Requested();
 

@@ -10,7 +10,7 @@ namespace vprinter {
 // Plain-text rendering of the paper: text lines as printed, barcodes as "[TYPE value]", feeds as
 // "[feed N]", cuts as a dashed line with "cut" in it.
 class TextReceipt {
-  public:
+public:
     explicit TextReceipt(unsigned columns) : columns_(columns) {}
     ~TextReceipt();
     TextReceipt(const TextReceipt&) = delete;
@@ -22,7 +22,7 @@ class TextReceipt {
 
     static std::string Render(const PaperEvent& event, unsigned columns);
 
-  private:
+private:
     unsigned columns_;
     std::FILE* file_ = nullptr;
 };

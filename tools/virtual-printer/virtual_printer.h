@@ -47,7 +47,7 @@ struct CommandOutcome {
 
 // The command set of the printer, free of any I/O: it answers commands and says what it printed.
 class VirtualPrinter {
-  public:
+public:
     explicit VirtualPrinter(PrinterConfig config);
 
     CommandOutcome Execute(std::uint16_t command, std::string_view data) const;
@@ -56,7 +56,7 @@ class VirtualPrinter {
     // with the one it already knows for the code.
     CommandOutcome Refuse(std::int32_t code, const std::optional<std::string>& text_cp1251);
 
-  private:
+private:
     CommandOutcome ReadParameter(std::string_view data) const;
     CommandOutcome ModelName(std::string_view data) const;
     CommandOutcome ErrorText(std::string_view data) const;

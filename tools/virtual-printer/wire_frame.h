@@ -65,7 +65,7 @@ ReplyLayout ReplyLayoutFor(std::size_t data_size);
 
 // Collects request frames from the byte stream one byte at a time.
 class RequestReader {
-  public:
+public:
     enum class Result {
         kPending,   // byte consumed, nothing complete yet
         kSkipped,   // byte outside any frame, kept in SkippedBytes()
@@ -84,7 +84,7 @@ class RequestReader {
     // Bytes skipped while hunting for SOH since the last call.
     std::string TakeSkippedBytes();
 
-  private:
+private:
     Result Reject(std::string reason);
     Result CheckWholeFrame();
 

@@ -109,7 +109,7 @@ bool IsAscii(std::u16string_view name) {
 }
 
 class LibxmlPullParser final : public XmlPullParser {
-  public:
+public:
     explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
@@ -205,7 +205,7 @@ class LibxmlPullParser final : public XmlPullParser {
         return xmlTextReaderMoveToElement(reader_) < 0 ? Failure() : kXmlOk;
     }
 
-  private:
+private:
     static void KeepError(void* self, ParserError error) {
         auto* parser = static_cast<LibxmlPullParser*>(self);
         // The first fatal error is the cause; later ones only follow from it. Recoverable errors

@@ -31,7 +31,7 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
 }
 
 class XmlLitePullParser final : public XmlPullParser {
-  public:
+public:
     ~XmlLitePullParser() override {
         // The reader holds the stream, and both run code of the libraries: release in this order.
         if (reader_ != nullptr) reader_->Release();
@@ -135,7 +135,7 @@ class XmlLitePullParser final : public XmlPullParser {
         return FAILED(result) ? static_cast<int32_t>(result) : kXmlOk;
     }
 
-  private:
+private:
     HMODULE shlwapi_ = nullptr;
     HMODULE xmlLite_ = nullptr;
     IStream* stream_ = nullptr;

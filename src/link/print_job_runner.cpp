@@ -1,0 +1,54 @@
+#include "link/print_job_runner.h"
+
+#include "common/decimal_text.h"
+#include "common/driver_error.h"
+#include "link/command_reply.h"
+#include "link/frame_format.h"
+#include "link/printer_commands.h"
+
+namespace quorin {
+
+namespace {
+
+// A status bit that forbids printing, and what the user is told about it.
+struct StatusBlock {
+    size_t byte;
+    uint8_t mask;
+    std::u16string_view message;
+};
+
+constexpr std::u16string_view kPrintingUnavailable =
+    u"Печать недоступна. Проверьте бумагу, крышку и механизм печати";
+
+// Checked in this order; the first bit set decides the message.
+constexpr StatusBlock kStatusBlocks[] = {
+    {2, 0x08, u"На ЗОРМ открыт фискальный чек"},
+    {2, 0x20, u"На ЗОРМ открыт служебный чек"},
+    {2, 0x01, kPrintingUnavailable},
+    {0, 0x50, kPrintingUnavailable},
+};
+
+void CheckPrinterStatus(const std::string& status) {
+    for (const StatusBlock& block : kStatusBlocks) {
+        if ((static_cast<uint8_t>(status.at(block.byte)) & block.mask) != 0) {
+            throw DriverError(std::u16string(block.message));
+        }
+    }
+}
+
+}  // namespace
+
+void RunPrintJob(PrinterConnection& connection, const PrintJob& job) {
+    if (job.empty()) return;
+    PrinterLink& link = connection.link();
+    CheckPrinterStatus(ExecuteCommand(link, kStatusCommand, {}).status);
+    for (const PrintCommand& command : job) ExecuteCommand(link, command.command, command.data);
+    const DriverSettings& settings = connection.settings();
+    if (settings.FeedLines != 0) {
+        ExecuteCommand(link, kFeedCommand,
+                       FormatDecimalBytes(settings.FeedLines) + frame::kFieldEnd);
+    }
+    if (settings.CutPaper) ExecuteCommand(link, kCutCommand, {});
+}
+
+}  // namespace quorin

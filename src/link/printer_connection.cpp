@@ -1,0 +1,52 @@
+#include "link/printer_connection.h"
+
+#include <utility>
+
+#include "common/code_page_1251.h"
+#include "common/driver_error.h"
+#include "link/command_reply.h"
+#include "link/printer_commands.h"
+
+namespace quorin {
+
+namespace {
+
+// Asks for the printer parameter PrintColumns (the "0" is the parameter's index).
+constexpr std::string_view kPrintColumnsRequest = "PrintColumns\t0\t\t";
+constexpr std::string_view kModelNameRequest = "1\t";
+constexpr size_t kValueField = 1;
+constexpr int32_t kMinPrintColumns = 1;
+constexpr int32_t kMaxPrintColumns = 200;
+
+}  // namespace
+
+// Should a step after the port fail, the link member is destroyed as the exception leaves, which
+// closes the port before the caller sees the error.
+PrinterConnection::PrinterConnection(DriverSettings settings, platform::LinkServices& services)
+    : settings_(std::move(settings)) {
+    OpenPort(link_, services, settings_.ComPort, settings_.BaudRate);
+    ProbePrinter(link_);
+    printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(link_));
+    const uint32_t requested = settings_.LineLength;
+    effectiveWidth_ = requested == 0 || requested > printerColumns_ ? printerColumns_ : requested;
+}
+
+void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {}); }
+
+int32_t ReadPrintColumns(PrinterLink& link) {
+    const CommandReply reply = ExecuteCommand(link, kReadParameterCommand, kPrintColumnsRequest);
+    if (reply.fields.size() <= kValueField) throw DriverError(u"ЗОРМ не вернул PrintColumns");
+    const int32_t columns = ParseReplyInteger(reply.fields[kValueField]);
+    if (columns < kMinPrintColumns || columns > kMaxPrintColumns) {
+        throw DriverError(u"Недопустимое значение PrintColumns");
+    }
+    return columns;
+}
+
+std::u16string ReadModelName(PrinterLink& link) {
+    const CommandReply reply = ExecuteCommand(link, kModelNameCommand, kModelNameRequest);
+    if (reply.fields.size() <= kValueField) throw DriverError(u"ЗОРМ не вернул название модели");
+    return WidenCp1251(reply.fields[kValueField]);
+}
+
+}  // namespace quorin

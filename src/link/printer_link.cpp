@@ -1,0 +1,218 @@
+#include "link/printer_link.h"
+
+#include <optional>
+#include <utility>
+
+#include "common/code_page_1251.h"
+#include "common/driver_error.h"
+#include "link/frame_format.h"
+
+namespace quorin {
+
+namespace {
+
+using namespace frame;
+
+// The printer has this long after a send, or after the last byte it sent, before the attempt
+// counts as failed; a SYN renews it.
+constexpr uint64_t kQuietPeriodMs = 500;
+// However busy the printer says it is, one send waits no longer than this.
+constexpr uint64_t kSendDeadlineMs = 15000;
+constexpr int kMaxSends = 3;
+
+constexpr size_t kHeaderBytes = kLengthOffset + kNumberBytes;
+constexpr size_t kStatusToEnq = kStatusBytes + 1;
+
+void AppendNumber(std::string& frame, uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        frame.push_back(static_cast<char>(kNibbleBase + ((value >> shift) & 0x0F)));
+    }
+}
+
+// The value of four nibble bytes, or nothing when a byte lies outside 0x30..0x3F.
+std::optional<uint16_t> ReadNumber(std::string_view bytes) {
+    uint16_t value = 0;
+    for (size_t i = 0; i < kNumberBytes; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte < kNibbleBase || byte > kNibbleBase + 0x0F) return std::nullopt;
+        value = static_cast<uint16_t>((value << 4) | (byte - kNibbleBase));
+    }
+    return value;
+}
+
+std::string BuildRequestFrame(uint8_t sequence, int32_t command, std::string_view data) {
+    std::string frame;
+    frame.reserve(data.size() + kRequestFraming);
+    frame.push_back(static_cast<char>(kSoh));
+    AppendNumber(frame, static_cast<uint16_t>(data.size() + kRequestFraming + kLengthBias));
+    frame.push_back(static_cast<char>(sequence));
+    AppendNumber(frame, static_cast<uint16_t>(command));
+    frame.append(data);
+    frame.push_back(static_cast<char>(kEnq));
+    AppendNumber(frame, FrameChecksum(std::string_view(frame).substr(kLengthOffset)));
+    frame.push_back(static_cast<char>(kEtx));
+    return frame;
+}
+
+// Collects the reply to one request byte by byte. Each state is a stretch of the wire: before
+// a frame, inside its header (LEN not yet known) and inside its body.
+class ReplyReceiver {
+public:
+    enum class State { kWaitingForSoh, kHeader, kBody };
+
+    // What one byte meant to the exchange.
+    enum class Event {
+        kDropped,   // noise before a frame; the deadlines stay
+        kHeard,     // the printer is talking (SYN or a stored byte); the quiet deadline renews
+        kFailed,    // NAK or a broken frame: this attempt is over
+        kAccepted,  // the whole reply to this request is in
+    };
+
+    explicit ReplyReceiver(std::string_view request)
+        : sequence_(static_cast<uint8_t>(request[kSequenceOffset])),
+          command_(request.substr(kCommandOffset, kNumberBytes)) {}
+
+    Event Feed(uint8_t byte) {
+        switch (state_) {
+            case State::kWaitingForSoh:
+                if (byte == kSoh) {
+                    buffer_.push_back(static_cast<char>(byte));
+                    state_ = State::kHeader;
+                    return Event::kHeard;
+                }
+                if (byte == kNak) return Event::kFailed;
+                if (byte == kSyn) return Event::kHeard;
+                return Event::kDropped;
+            case State::kHeader:
+                buffer_.push_back(static_cast<char>(byte));
+                if (buffer_.size() < kHeaderBytes) return Event::kHeard;
+                return TakeLength();
+            case State::kBody:
+                buffer_.push_back(static_cast<char>(byte));
+                if (buffer_.size() < expectedLength_) return Event::kHeard;
+                return CheckFrame();
+        }
+        return Event::kFailed;
+    }
+
+    ReplyFrame Reply() const {
+        const size_t eot = expectedLength_ - kReplyFraming + kDataOffset;
+        return ReplyFrame{buffer_.substr(kDataOffset, eot - kDataOffset),
+                          buffer_.substr(eot + 1, kStatusBytes)};
+    }
+
+private:
+    Event TakeLength() {
+        const std::optional<uint16_t> length =
+            ReadNumber(std::string_view(buffer_).substr(kLengthOffset));
+        if (!length || *length < kMinReplyLength || *length > kMaxReplyLength) {
+            return Event::kFailed;
+        }
+        expectedLength_ = *length - kLengthBias;
+        state_ = State::kBody;
+        return Event::kHeard;
+    }
+
+    Event CheckFrame() {
+        const std::string_view frame(buffer_);
+        const size_t enq = expectedLength_ - 1 - kNumberBytes - 1;
+        if (static_cast<uint8_t>(frame.back()) != kEtx ||
+            static_cast<uint8_t>(frame[enq]) != kEnq ||
+            static_cast<uint8_t>(frame[enq - kStatusToEnq]) != kEot) {
+            return Event::kFailed;
+        }
+        const std::optional<uint16_t> checksum = ReadNumber(frame.substr(enq + 1));
+        if (!checksum || *checksum != FrameChecksum(frame.substr(kLengthOffset, enq))) {
+            return Event::kFailed;
+        }
+        if (static_cast<uint8_t>(frame[kSequenceOffset]) != sequence_ ||
+            frame.substr(kCommandOffset, kNumberBytes) != command_) {
+            // A late answer to an earlier request: forget it and keep listening.
+            buffer_.clear();
+            expectedLength_ = 0;
+            state_ = State::kWaitingForSoh;
+            return Event::kHeard;
+        }
+        return Event::kAccepted;
+    }
+
+    const uint8_t sequence_;
+    const std::string_view command_;
+    State state_ = State::kWaitingForSoh;
+    std::string buffer_;
+    size_t expectedLength_ = 0;
+};
+
+// One attempt: listens until the reply is in, the printer rejects the frame or breaks it, it
+// stays quiet for the quiet period, or the send deadline passes.
+std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view request,
+                                         uint64_t sendDeadline) {
+    platform::TickClock& clock = *link.clock;
+    ReplyReceiver receiver(request);
+    uint64_t quietDeadline = clock.NowMs() + kQuietPeriodMs;
+    for (;;) {
+        if (clock.NowMs() >= sendDeadline) return std::nullopt;
+        uint8_t byte = 0;
+        if (link.port->ReadByte(byte)) {
+            switch (receiver.Feed(byte)) {
+                case ReplyReceiver::Event::kAccepted:
+                    return receiver.Reply();
+                case ReplyReceiver::Event::kFailed:
+                    return std::nullopt;
+                case ReplyReceiver::Event::kHeard:
+                    quietDeadline = clock.NowMs() + kQuietPeriodMs;
+                    break;
+                case ReplyReceiver::Event::kDropped:
+                    break;
+            }
+        }
+        if (clock.NowMs() >= quietDeadline) return std::nullopt;
+    }
+}
+
+DriverError NotAcknowledged(std::string_view request) {
+    return DriverError(u"ЗОРМ не подтвердил команду " +
+                       WidenCp1251(request.substr(kCommandOffset, kNumberBytes)) +
+                       u". Проверьте ленту перед повторной печатью");
+}
+
+}  // namespace
+
+void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u16string& comPort,
+              uint32_t baudRate) {
+    link.port.reset();
+    link.sequence = kFirstSequence;
+    link.port = services.OpenSerialPort(comPort, baudRate);
+    link.clock = &services.Clock();
+    constexpr uint64_t kSequenceSpan = kLastSequence - kFirstSequence + 1;
+    link.sequence = kFirstSequence + static_cast<int32_t>(link.clock->NowMs() % kSequenceSpan);
+}
+
+ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data) {
+    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
+    const auto sequence = static_cast<uint8_t>(link.sequence);
+    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
+    const std::string request = BuildRequestFrame(sequence, command, data);
+
+    for (int sends = 0;;) {
+        if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()),
+                                 request.size())) {
+            throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
+        }
+        const uint64_t sendDeadline = link.clock->NowMs() + kSendDeadlineMs;
+        std::optional<ReplyFrame> reply = ListenForReply(link, request, sendDeadline);
+        if (reply) return std::move(*reply);
+        // An attempt that used up its whole deadline is never followed by another one.
+        if (link.clock->NowMs() >= sendDeadline || ++sends == kMaxSends) {
+            throw NotAcknowledged(request);
+        }
+    }
+}
+
+uint16_t FrameChecksum(std::string_view bytes) {
+    uint16_t sum = 0;
+    for (char byte : bytes) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(byte));
+    return sum;
+}
+
+}  // namespace quorin

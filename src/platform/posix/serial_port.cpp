@@ -1,0 +1,193 @@
+#include "platform/serial_port.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <utility>
+
+#include "platform/port_messages.h"
+#include "platform/posix/serial_device.h"
+
+namespace quorin::platform {
+
+namespace {
+
+uint64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000U +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000U;
+}
+
+// Milliseconds left until `deadline`, as poll takes them.
+int RemainingMs(uint64_t deadline) {
+    const uint64_t now = MonotonicMs();
+    return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
+
+// The descriptor is non-blocking; poll gives reads and writes their time bounds.
+class PosixSerialPort final : public SerialPort {
+public:
+    explicit PosixSerialPort(int fd) : fd_(fd) {}
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+    ~PosixSerialPort() override {
+        // The terminal may outlive this descriptor (other holders), so hand exclusivity back.
+        ioctl(fd_, TIOCNXCL);
+        close(fd_);
+    }
+
+    bool ReadByte(uint8_t& byte) override {
+        const uint64_t deadline = MonotonicMs() + kReadTimeoutMs;
+        for (;;) {
+            pollfd waiting{fd_, POLLIN, 0};
+            const int ready = poll(&waiting, 1, RemainingMs(deadline));
+            if (ready < 0 && errno != EINTR) throw PortReadFailure(static_cast<uint32_t>(errno));
+            if (ready == 0) return false;
+            if (ready > 0) {
+                const ssize_t count = read(fd_, &byte, 1);
+                if (count == 1) return true;
+                if (count == 0) return false;
+                if (errno != EAGAIN && errno != EINTR) {
+                    throw PortReadFailure(static_cast<uint32_t>(errno));
+                }
+            }
+            if (RemainingMs(deadline) == 0) return false;
+        }
+    }
+
+    bool WriteAll(const uint8_t* data, size_t size) override {
+        const uint64_t deadline = MonotonicMs() + kWriteTimeoutMs;
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t count = write(fd_, data + written, size - written);
+            if (count > 0) {
+                written += static_cast<size_t>(count);
+                continue;
+            }
+            if (count < 0 && errno != EAGAIN && errno != EINTR) return false;
+            const int remaining = RemainingMs(deadline);
+            if (remaining == 0) return false;
+            pollfd waiting{fd_, POLLOUT, 0};
+            if (poll(&waiting, 1, remaining) < 0 && errno != EINTR) return false;
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+class MonotonicClock final : public TickClock {
+public:
+    uint64_t NowMs() override { return MonotonicMs(); }
+};
+
+constexpr std::array<std::pair<uint32_t, speed_t>, 9> kStandardSpeeds = {{
+    {1200, B1200},
+    {1800, B1800},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+}};
+
+// Raw 8N1 without flow control at the given speed, built from nothing so no earlier user of the
+// port can leave a setting behind; then both buffers are emptied. Returns 0 or the errno.
+int ConfigureLine(int fd, uint32_t baudRate) {
+    speed_t standard = B38400;
+    bool isStandard = false;
+    for (const auto& [rate, code] : kStandardSpeeds) {
+        if (rate == baudRate) {
+            standard = code;
+            isStandard = true;
+        }
+    }
+    termios line{};
+    line.c_cflag = CS8 | CREAD | CLOCAL;
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    if (cfsetispeed(&line, standard) < 0 || cfsetospeed(&line, standard) < 0) return errno;
+    if (tcsetattr(fd, TCSANOW, &line) < 0) return errno;
+    if (!isStandard) {
+        const int failure = ApplyCustomLineSpeed(fd, baudRate);
+        if (failure != 0) return failure;
+    }
+    if (tcflush(fd, TCIOFLUSH) < 0) return errno;
+    return 0;
+}
+
+class PosixLinkServices final : public LinkServices {
+public:
+    std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                               uint32_t baudRate) override {
+        const std::string path = SerialDevicePath(comPort);
+        if (path.empty()) throw PortOpenFailure(comPort, ENOENT);
+        return OpenSerialDevice(path, comPort, baudRate);
+    }
+
+    TickClock& Clock() override { return clock_; }
+
+private:
+    MonotonicClock clock_;
+};
+
+}  // namespace
+
+std::string SerialDevicePath(const std::u16string& comPort) {
+    constexpr std::u16string_view kPrefix = u"COM";
+    if (comPort.size() <= kPrefix.size() || comPort.compare(0, kPrefix.size(), kPrefix) != 0) {
+        return {};
+    }
+    uint64_t number = 0;
+    for (size_t i = kPrefix.size(); i < comPort.size(); ++i) {
+        const char16_t digit = comPort[i];
+        if (digit < u'0' || digit > u'9' || number > 0xFFFFFFFFU) return {};
+        number = number * 10 + static_cast<uint64_t>(digit - u'0');
+    }
+    if (number == 0) return {};
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath,
+                                             const std::u16string& comPort, uint32_t baudRate) {
+    const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw PortOpenFailure(comPort, static_cast<uint32_t>(errno));
+    // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
+    // The lock comes first so that a refused opener never touches the holder's exclusivity.
+    if (flock(fd, LOCK_EX | LOCK_NB) < 0 || ioctl(fd, TIOCEXCL) < 0) {
+        const int code = errno;
+        close(fd);
+        throw PortOpenFailure(comPort, static_cast<uint32_t>(code));
+    }
+    const int failure = ConfigureLine(fd, baudRate);
+    if (failure != 0) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+        throw PortConfigureFailure(comPort, static_cast<uint32_t>(failure));
+    }
+    try {
+        return std::make_unique<PosixSerialPort>(fd);
+    } catch (...) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+        throw;
+    }
+}
+
+LinkServices& SystemLinkServices() {
+    static PosixLinkServices services;
+    return services;
+}
+
+}  // namespace quorin::platform

@@ -1,0 +1,107 @@
+#include "platform/serial_port.h"
+
+#include <windows.h>
+
+#include "platform/port_messages.h"
+
+namespace quorin::platform {
+
+namespace {
+
+// Synchronous reads and writes; the timeouts set at open bound every call.
+class Win32SerialPort final : public SerialPort {
+public:
+    explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+    Win32SerialPort(const Win32SerialPort&) = delete;
+    Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+    ~Win32SerialPort() override { CloseHandle(handle_); }
+
+    bool ReadByte(uint8_t& byte) override {
+        DWORD read = 0;
+        if (!ReadFile(handle_, &byte, 1, &read, nullptr)) throw PortReadFailure(GetLastError());
+        return read == 1;
+    }
+
+    bool WriteAll(const uint8_t* data, size_t size) override {
+        if (size > MAXDWORD) return false;
+        DWORD written = 0;
+        const BOOL ok = WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr);
+        return ok && written == size;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class Win32TickClock final : public TickClock {
+public:
+    uint64_t NowMs() override { return GetTickCount64(); }
+};
+
+static_assert(sizeof(DCB) == 28, "the device control block the port driver expects");
+
+// The line as the printer needs it: the given speed, 8N1, no flow control of any kind, DTR and
+// RTS left low. Built from nothing so no earlier user of the port can leave a setting behind.
+DCB LineSettings(uint32_t baudRate) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = baudRate;
+    dcb.fBinary = 1;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    return dcb;
+}
+
+bool ConfigurePort(HANDLE handle, uint32_t baudRate) {
+    DCB dcb = LineSettings(baudRate);
+    if (!SetCommState(handle, &dcb)) return false;
+    // A one-byte read returns at once when a byte waits and empty after the read timeout.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = kReadTimeoutMs;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+    if (!SetCommTimeouts(handle, &timeouts)) return false;
+    return PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR) != FALSE;
+}
+
+class Win32LinkServices final : public LinkServices {
+public:
+    std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                               uint32_t baudRate) override {
+        const std::u16string path = u"\\\\.\\" + comPort;
+        HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) throw PortOpenFailure(comPort, GetLastError());
+        if (!ConfigurePort(handle, baudRate)) {
+            const DWORD code = GetLastError();
+            CloseHandle(handle);
+            throw PortConfigureFailure(comPort, code);
+        }
+        try {
+            return std::make_unique<Win32SerialPort>(handle);
+        } catch (...) {
+            CloseHandle(handle);
+            throw;
+        }
+    }
+
+    TickClock& Clock() override { return clock_; }
+
+private:
+    Win32TickClock clock_;
+};
+
+}  // namespace
+
+LinkServices& SystemLinkServices() {
+    static Win32LinkServices services;
+    return services;
+}
+
+}  // namespace quorin::platform

@@ -1,0 +1,355 @@
+#include <string>
+#include <vector>
+
+#include "link/printer_link.h"
+#include "link_test_fixture.h"
+
+namespace quorin::testing {
+namespace {
+
+using Bytes = std::string;
+
+class FrameExchange : public LinkTest {
+protected:
+    FrameExchange() { OpenLink(); }
+
+    ReplyFrame Exchange(int32_t command = 45, std::string_view data = {}) {
+        return ExchangeFrame(link, command, data);
+    }
+};
+
+// The clock starts at 1000000 ms, so the first frame carries SEQ 32 + 1000000 % 224 = 96.
+constexpr uint8_t kFirstSequence = 96;
+
+TEST_F(FrameExchange, StatusRequestGoesOutAsTheSixteenBytesOfTheProtocol) {
+    Exchange();
+    ASSERT_EQ(printer.writes().size(), 1u);
+    // LEN 42, SEQ 0x60, CMD 45, no data, ENQ, BCC 0x0200 (the sum of LEN to ENQ), ETX.
+    EXPECT_EQ(printer.writes()[0], Bytes("\x01"
+                                         "002:"
+                                         "\x60"
+                                         "002="
+                                         "\x05"
+                                         "0200"
+                                         "\x03"));
+}
+
+TEST_F(FrameExchange, DataGoesOutUnchangedInsideASoundFrame) {
+    const Bytes data("\x01\x03\x05\tПример\xff", 12);
+    Exchange(42, data);
+    ASSERT_EQ(printer.received().size(), 1u);
+    EXPECT_TRUE(Frame(0).intact);
+    EXPECT_EQ(Frame(0).command, 42);
+    EXPECT_EQ(Frame(0).data, data);
+    EXPECT_EQ(Frame(0).raw.size(), data.size() + 16);
+}
+
+TEST_F(FrameExchange, CommandCodeTravelsAsItsLowSixteenBitsInNibbles) {
+    const struct {
+        int32_t command;
+        Bytes wire;
+    } cases[] = {
+        {45, "002="}, {44, "002<"}, {255, "00??"}, {100, "0064"}, {0x1002D, "002="}, {-1, "????"},
+    };
+    for (const auto& c : cases) {
+        printer.Then(AnswerWith("0\t"));
+        Exchange(c.command);
+        EXPECT_EQ(printer.received().back().raw.substr(6, 4), c.wire) << c.command;
+    }
+}
+
+TEST_F(FrameExchange, LargestRequestFillsFiveHundredTwelveBytes) {
+    Exchange(42, Bytes(496, 'x'));
+    ASSERT_EQ(printer.writes().size(), 1u);
+    EXPECT_EQ(printer.writes()[0].size(), 512u);
+    EXPECT_EQ(printer.writes()[0].substr(1, 4), "021:");  // 538 = 496 + 42
+    EXPECT_TRUE(Frame(0).intact);
+}
+
+TEST_F(FrameExchange, OversizedRequestFailsBeforeAnythingIsSentAndKeepsTheSequence) {
+    const DriverError error = FailureOf([&] { Exchange(42, Bytes(497, 'x')); });
+    EXPECT_EQ(error.message(), u"Превышен размер кадра Quorin") << Utf8(error.message());
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_TRUE(printer.writes().empty());
+    Exchange();
+    EXPECT_EQ(Frame(0).sequence, kFirstSequence);
+}
+
+TEST_F(FrameExchange, AcceptedReplyHandsOverItsDataAndStatusBytes) {
+    printer.status = Bytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    printer.Then(AnswerWith("0\tfirst\t\tlast\t"));
+    const ReplyFrame reply = Exchange();
+    EXPECT_EQ(reply.data, "0\tfirst\t\tlast\t");
+    EXPECT_EQ(reply.status, printer.status);
+}
+
+TEST_F(FrameExchange, ReplyDataMayBeEmptyOrFourHundredEightyBytes) {
+    for (const Bytes& data : {Bytes(), Bytes(480, 'y')}) {
+        printer.Then(AnswerWith(data));
+        EXPECT_EQ(Exchange().data, data);
+    }
+    EXPECT_EQ(printer.received().size(), 2u) << "neither reply may need a re-send";
+}
+
+// A frame start whose LEN already rules it out; nothing follows it.
+Reaction HeaderOnly(const char* length) {
+    return [length](const ReceivedFrame&, VirtualPrinter&) {
+        return std::vector<Emission>{{0, Bytes("\x01") + length}};
+    };
+}
+
+// A rejected or missing reply is answered by sending the very same frame again; a NAK or a broken
+// frame at once, silence once the quiet period of 500 ms has passed (in 35 ms read steps).
+struct ResendCase {
+    const char* name;
+    Reaction firstReply;
+    uint64_t resendAfterMs;
+};
+
+TEST(FrameExchangeResend, RejectedOrMissingReplyIsFollowedByTheSameFrameAgain) {
+    const ResendCase cases[] = {
+        {"NAK", Nak(), 0},
+        {"silence", Silence(), 525},
+        {"LEN 50", Defective(FrameDefect::kLenBelowRange), 0},
+        {"LEN 50 judged on its own", HeaderOnly("0032"), 0},
+        {"LEN 532 judged on its own", HeaderOnly("0214"), 0},
+        {"LEN 0 judged on its own", HeaderOnly("0000"), 0},
+        {"LEN 532", Defective(FrameDefect::kLenAboveRange), 0},
+        {"LEN byte above 0x3F", Defective(FrameDefect::kLenByteOutOfRange), 0},
+        {"wrong BCC", Defective(FrameDefect::kWrongChecksum), 0},
+        {"BCC byte above 0x3F", Defective(FrameDefect::kChecksumByteOutOfRange), 0},
+        {"no ETX", Defective(FrameDefect::kNoEtx), 0},
+        {"no ENQ", Defective(FrameDefect::kNoEnq), 0},
+        {"no EOT", Defective(FrameDefect::kNoEot), 0},
+    };
+    for (const ResendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedLine line;
+        line.printer.Then(c.firstReply);
+        line.printer.Then(AnswerWith("0\tsecond\t"));
+
+        const ReplyFrame reply = ExchangeFrame(line.link, 45, {});
+
+        EXPECT_EQ(reply.data, "0\tsecond\t");
+        const std::vector<ReceivedFrame>& sent = line.printer.received();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1].raw, sent[0].raw);
+        EXPECT_EQ(sent[1].at - sent[0].at, c.resendAfterMs);
+    }
+}
+
+TEST(FrameExchangeGivingUp, ThreeFailedSendsEndInTheNotAcknowledgedMessage) {
+    const struct {
+        const char* name;
+        Reaction reply;
+        int32_t command;
+        std::u16string message;
+    } cases[] = {
+        {"NAK", Nak(), 45,
+         u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью"},
+        {"silence", Silence(), 44,
+         u"ЗОРМ не подтвердил команду 002<. Проверьте ленту перед повторной печатью"},
+        {"bad BCC", Defective(FrameDefect::kWrongChecksum), 255,
+         u"ЗОРМ не подтвердил команду 00??. Проверьте ленту перед повторной печатью"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedLine line;
+        line.printer.Then(3, c.reply);
+        line.printer.Then(AnswerWith("0\tnever asked for\t"));
+
+        const DriverError error = FailureOf([&] { ExchangeFrame(line.link, c.command, {}); });
+
+        EXPECT_EQ(error.message(), c.message) << Utf8(error.message());
+        EXPECT_EQ(error.code(), -1);
+        EXPECT_EQ(line.printer.received().size(), 3u);
+    }
+}
+
+TEST_F(FrameExchange, SilentPrinterCostsThreeQuietPeriods) {
+    printer.Otherwise(Silence());
+    const uint64_t start = Now();
+    FailureOf([&] { Exchange(); });
+    ASSERT_EQ(printer.received().size(), 3u);
+    EXPECT_EQ(Frame(0).at, start);
+    EXPECT_EQ(Frame(1).at, start + 525);
+    EXPECT_EQ(Frame(2).at, start + 1050);
+    EXPECT_EQ(Now(), start + 1575);
+}
+
+// The printer's own schedule of bytes, one every `intervalMs`, with no reply after them.
+Reaction EveryInterval(char byte, int count, uint64_t intervalMs) {
+    return [=](const ReceivedFrame&, VirtualPrinter&) {
+        return std::vector<Emission>(static_cast<size_t>(count),
+                                     Emission{intervalMs, Bytes(1, byte)});
+    };
+}
+
+TEST_F(FrameExchange, SynKeepsTheAttemptOpenWhileNoiseDoesNot) {
+    const struct {
+        const char* name;
+        char byte;
+        uint64_t resendAfterMs;
+    } cases[] = {
+        // Twenty bytes 100 ms apart: the last SYN comes at 2000 ms and renews the wait to 2500.
+        {"SYN", '\x16', 2525},
+        // Noise leaves the quiet deadline where the send put it.
+        {"noise", '\x7f', 500},
+        {"stray ETX", '\x03', 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = printer.received().size();
+        printer.Then(EveryInterval(c.byte, 20, 100));
+        Exchange();
+        ASSERT_EQ(printer.received().size() - before, 2u);
+        EXPECT_EQ(Frame(before + 1).at - Frame(before).at, c.resendAfterMs);
+        printer.DropPending();
+    }
+}
+
+TEST_F(FrameExchange, SynBurstsLetAReplyArriveLongAfterTheQuietPeriod) {
+    printer.Then(SynBurst(30, 400, After(400, AnswerWith("0\tlate but fine\t"))));
+    const uint64_t start = Now();
+    EXPECT_EQ(Exchange().data, "0\tlate but fine\t");
+    EXPECT_EQ(printer.received().size(), 1u);
+    EXPECT_EQ(Now(), start + 31 * 400);
+}
+
+TEST_F(FrameExchange, AttemptThatRanIntoTheSendDeadlineIsNotRepeated) {
+    printer.Then(SynBurst(100, 400, Silence()));
+    printer.Then(AnswerWith("0\tnever asked for\t"));
+    const uint64_t start = Now();
+    const DriverError error = FailureOf([&] { Exchange(); });
+    EXPECT_EQ(error.message(),
+              u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью");
+    EXPECT_EQ(printer.received().size(), 1u);
+    EXPECT_GE(Now(), start + 15000);
+    EXPECT_LT(Now(), start + 15000 + 35);
+}
+
+TEST_F(FrameExchange, SynBurstThatStopsShortOfTheDeadlineEndsInAQuietPeriodAndAResend) {
+    printer.Then(SynBurst(10, 400, Silence()));
+    Exchange();
+    ASSERT_EQ(printer.received().size(), 2u);
+    EXPECT_EQ(Frame(1).at - Frame(0).at, 4000u + 525u);
+}
+
+TEST_F(FrameExchange, NoiseBeforeTheFrameIsSkipped) {
+    printer.Then(NoiseThen(Bytes("\x03\x7f\x30\x02\xff\x04\x05", 7), AnswerWith("0\tok\t")));
+    EXPECT_EQ(Exchange().data, "0\tok\t");
+    EXPECT_EQ(printer.received().size(), 1u);
+}
+
+TEST_F(FrameExchange, ReplyToAnotherExchangeIsDroppedAndTheRightOneAccepted) {
+    const struct {
+        const char* name;
+        FrameDefect stranger;
+    } cases[] = {
+        {"late reply with the previous SEQ", FrameDefect::kPreviousSequence},
+        {"reply to another command", FrameDefect::kOtherCommand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = printer.received().size();
+        const FrameDefect stranger = c.stranger;
+        printer.Then([stranger](const ReceivedFrame& request, VirtualPrinter& self) {
+            return std::vector<Emission>{
+                {0, self.BuildReply(request, "0\tstranger\t", stranger)},
+                {100, self.BuildReply(request, "0\tmine\t")},
+            };
+        });
+        EXPECT_EQ(Exchange().data, "0\tmine\t");
+        EXPECT_EQ(printer.received().size() - before, 1u);
+    }
+}
+
+TEST_F(FrameExchange, LateReplyLeftOnTheLineIsDroppedByTheNextExchange) {
+    // The first command's reply comes only after its third attempt has given up.
+    printer.Then(2, Silence());
+    printer.Then(After(600, AnswerWith("0\tfor the first\t")));
+    FailureOf([&] { Exchange(); });
+    ASSERT_TRUE(printer.HasPending());
+
+    printer.Then(After(200, AnswerWith("0\tfor the second\t")));
+    EXPECT_EQ(Exchange().data, "0\tfor the second\t");
+    EXPECT_EQ(printer.received().size(), 4u);
+}
+
+TEST_F(FrameExchange, LateReplyAloneDoesNotEndTheWaitButSilenceAfterItDoes) {
+    printer.Then(LateReplyThen(Silence()));
+    const ReplyFrame reply = Exchange();
+    EXPECT_EQ(reply.data, "0\t");
+    ASSERT_EQ(printer.received().size(), 2u);
+    EXPECT_EQ(Frame(1).at - Frame(0).at, 525u);
+}
+
+TEST_F(FrameExchange, ReadFailurePassesThroughWithoutAResend) {
+    services.readFailureCode = 22;
+    const DriverError error = FailureOf([&] { Exchange(); });
+    EXPECT_EQ(error.message(), u"Ошибка чтения COM-порта (Windows 22)") << Utf8(error.message());
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_EQ(printer.received().size(), 1u);
+}
+
+TEST_F(FrameExchange, ShortWriteFailsWithoutAResendButUsesUpTheSequenceNumber) {
+    services.failWrites = true;
+    const DriverError error = FailureOf([&] { Exchange(); });
+    EXPECT_EQ(error.message(), u"Не удалось передать полный кадр на ЗОРМ") << Utf8(error.message());
+    EXPECT_EQ(error.code(), -1);
+    services.failWrites = false;
+    Exchange();
+    ASSERT_EQ(printer.received().size(), 1u);
+    EXPECT_EQ(Frame(0).sequence, kFirstSequence + 1);
+}
+
+TEST_F(FrameExchange, SuccessiveFramesCarryConsecutiveSequenceNumbersAndResendsKeepTheirs) {
+    Exchange();
+    printer.Then(Nak());
+    Exchange();
+    Exchange();
+    ASSERT_EQ(printer.received().size(), 4u);
+    EXPECT_EQ(Frame(0).sequence, kFirstSequence);
+    EXPECT_EQ(Frame(1).sequence, kFirstSequence + 1);
+    EXPECT_EQ(Frame(2).sequence, kFirstSequence + 1);
+    EXPECT_EQ(Frame(3).sequence, kFirstSequence + 2);
+}
+
+TEST(FrameSequence, FirstSequenceNumberFollowsTheClockAtOpening) {
+    const struct {
+        uint64_t openedAtMs;
+        uint8_t first;
+    } cases[] = {{0, 32}, {1, 33}, {223, 255}, {224, 32}, {447, 255}, {1000000, 96}};
+    for (const auto& c : cases) {
+        VirtualPrinter printer;
+        FakeLinkServices services(c.openedAtMs);
+        services.Attach(u"COM7", printer);
+        PrinterLink link;
+        OpenPort(link, services, u"COM7", 115200);
+        ExchangeFrame(link, 45, {});
+        EXPECT_EQ(printer.received().at(0).sequence, c.first) << c.openedAtMs;
+    }
+}
+
+TEST(FrameSequence, TwoHundredFiftyFiveIsFollowedByThirtyTwo) {
+    VirtualPrinter printer;
+    FakeLinkServices services(223);
+    services.Attach(u"COM7", printer);
+    PrinterLink link;
+    OpenPort(link, services, u"COM7", 115200);
+    for (int i = 0; i < 3; ++i) ExchangeFrame(link, 45, {});
+    ASSERT_EQ(printer.received().size(), 3u);
+    EXPECT_EQ(printer.received()[0].sequence, 255);
+    EXPECT_EQ(printer.received()[1].sequence, 32);
+    EXPECT_EQ(printer.received()[2].sequence, 33);
+}
+
+TEST(FrameChecksumTest, SumsUnsignedBytesModulo65536) {
+    EXPECT_EQ(FrameChecksum(""), 0);
+    EXPECT_EQ(FrameChecksum("\xff\x01"), 0x100);
+    EXPECT_EQ(FrameChecksum(Bytes(257, '\xff')), (257 * 255) % 65536);
+    EXPECT_EQ(FrameChecksum(Bytes(300, '\xff')), (300 * 255) % 65536);
+}
+
+}  // namespace
+}  // namespace quorin::testing

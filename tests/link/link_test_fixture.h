@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "common/driver_error.h"
+#include "link/printer_link.h"
+#include "support/fake_link_services.h"
+#include "support/host_fixture.h"
+#include "support/virtual_printer.h"
+
+namespace quorin::testing {
+
+// A virtual printer on COM7 behind fake system services.
+class LinkTest : public ::testing::Test {
+protected:
+    LinkTest() { services.Attach(u"COM7", printer); }
+
+    void OpenLink() { OpenPort(link, services, u"COM7", 115200); }
+    uint64_t Now() { return services.clock.NowMs(); }
+    const ReceivedFrame& Frame(size_t index) const { return printer.received().at(index); }
+
+    // Declared so the link's port closes first and the printer goes last.
+    VirtualPrinter printer;
+    FakeLinkServices services;
+    PrinterLink link;
+};
+
+// A virtual printer on COM7 and a link already opened to it, for tables of cases that each need
+// a line of their own.
+struct OpenedLine {
+    explicit OpenedLine(uint64_t startMs = 1000000) : services(startMs) {
+        services.Attach(u"COM7", printer);
+        OpenPort(link, services, u"COM7", 115200);
+    }
+
+    VirtualPrinter printer;
+    FakeLinkServices services;
+    PrinterLink link;
+};
+
+// The DriverError that `action` raises; fails the test when it raises none.
+template <typename Action>
+DriverError FailureOf(Action&& action) {
+    try {
+        std::forward<Action>(action)();
+    } catch (const DriverError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the call succeeded where it should have failed";
+    return DriverError(u"", 0);
+}
+
+}  // namespace quorin::testing

@@ -1,0 +1,205 @@
+// The POSIX port code against a real pseudo-terminal, with the virtual printer on its far side.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addin/add_in.h"
+#include "common/decimal_text.h"
+#include "line_speed_probe.h"
+#include "link/printer_connection.h"
+#include "link_test_fixture.h"
+#include "platform/port_messages.h"
+#include "platform/posix/serial_device.h"
+#include "support/pty_printer.h"
+
+namespace quorin::testing {
+namespace {
+
+// COM7 is the pseudo-terminal; time is the system's own.
+class PtyLinkServices final : public platform::LinkServices {
+public:
+    explicit PtyLinkServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
+
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                                         uint32_t baudRate) override {
+        if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
+        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
+    }
+    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
+
+private:
+    std::string devicePath_;
+};
+
+// The driver's methods as the host calls them.
+class HostCalls {
+public:
+    explicit HostCalls(AddIn& component) : component_(component) {
+        component_.setMemManager(&memory_);
+    }
+
+    bool Call(const char16_t* name, std::vector<tVariant>& args) {
+        tVariant result = EmptyVariant();
+        EXPECT_TRUE(component_.CallAsFunc(component_.FindMethod(name), &result, args.data(),
+                                          static_cast<long>(args.size())));
+        return result.vt == VTYPE_BOOL && result.bVal;
+    }
+
+    std::u16string LastErrorMessage() {
+        std::vector<tVariant> args{EmptyVariant()};
+        tVariant result = EmptyVariant();
+        component_.CallAsFunc(component_.FindMethod(u"GetLastError"), &result, args.data(), 1);
+        return VariantText(args[0]);
+    }
+
+    testing::VariantStrings texts;
+
+private:
+    AddIn& component_;
+    CountingMemoryManager memory_;
+};
+
+// The message of a port held by someone else: the terminal's exclusive mode refuses the open
+// (EBUSY), or, for a caller who may ignore that, the advisory lock does (EWOULDBLOCK).
+bool IsBusyMessage(const std::u16string& message) {
+    return message == platform::PortOpenFailure(u"COM7", EBUSY).message() ||
+           message == platform::PortOpenFailure(u"COM7", EWOULDBLOCK).message();
+}
+
+// Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
+int ExclusiveMode(int fd) {
+    int exclusive = -1;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) < 0) return -1;
+    return exclusive;
+}
+
+TEST(PtyPort, DeviceMethodsWorkThroughARealTerminal) {
+    VirtualPrinter printer;
+    printer.columns = "42";
+    printer.model = Cp1251(u"ЗОРМ-Ф");
+    PtyPrinter line(printer);
+    ASSERT_TRUE(line.ready());
+    // A NAK already waiting when the port is opened would force a re-send, unless the open
+    // empties the line as it must.
+    line.WriteToHost("\x15");
+    line.Start();
+    PtyLinkServices services(line.devicePath());
+    AddIn component(&services);
+    HostCalls host(component);
+
+    std::vector<tVariant> open{EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"Open", open)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(VariantText(open[0]), u"Quorin-1");
+
+    std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"GetLineLength", width)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(width[1].vt, VTYPE_I4);
+    EXPECT_EQ(width[1].lVal, 42);
+
+    std::vector<tVariant> close{StringVariant(u"Quorin-1", host.texts)};
+    ASSERT_TRUE(host.Call(u"Close", close)) << Utf8(host.LastErrorMessage());
+
+    std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"DeviceTest", test)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(VariantText(test[0]), u"COM7: ЗОРМ-Ф, 42 симв./строку");
+    EXPECT_EQ(VariantText(test[1]), u"");
+
+    line.Stop();
+    EXPECT_EQ(printer.commands(), (std::vector<int32_t>{45, 255, 45, 255, 90}));
+    for (const ReceivedFrame& frame : printer.received()) EXPECT_TRUE(frame.intact);
+}
+
+TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
+    VirtualPrinter printer;
+    PtyPrinter line(printer);
+    ASSERT_TRUE(line.ready());
+    line.Start();
+    PtyLinkServices services(line.devicePath());
+    AddIn component(&services);
+    HostCalls host(component);
+
+    std::vector<tVariant> open{EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"Open", open)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(ExclusiveMode(line.slaveDescriptor()), 1);
+
+    std::vector<tVariant> again{EmptyVariant()};
+    EXPECT_FALSE(host.Call(u"Open", again));
+    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage())) << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
+    EXPECT_FALSE(host.Call(u"DeviceTest", test));
+    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]))) << Utf8(VariantText(test[0]));
+
+    std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
+    EXPECT_TRUE(host.Call(u"GetLineLength", width)) << "the holder is not disturbed";
+
+    std::vector<tVariant> close{StringVariant(u"Quorin-1", host.texts)};
+    ASSERT_TRUE(host.Call(u"Close", close));
+    EXPECT_EQ(ExclusiveMode(line.slaveDescriptor()), 0)
+        << "a closed port leaves the terminal open to others";
+    std::vector<tVariant> reopen{EmptyVariant()};
+    EXPECT_TRUE(host.Call(u"Open", reopen)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(VariantText(reopen[0]), u"Quorin-2");
+    line.Stop();
+}
+
+TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
+    VirtualPrinter printer;
+    PtyPrinter line(printer);
+    ASSERT_TRUE(line.ready());
+    const int observer = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(observer, 0);
+    for (uint32_t speed : {1200u, 9600u, 12345u, 115200u, 100000u, 1201u}) {
+        const auto port = platform::OpenSerialDevice(line.devicePath(), u"COM7", speed);
+        EXPECT_EQ(ReadLineSpeed(observer), speed);
+        termios settings{};
+        ASSERT_EQ(tcgetattr(observer, &settings), 0);
+        EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | INPCK), 0u);
+        EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    }
+    close(observer);
+}
+
+TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
+    const struct {
+        std::u16string port;
+        std::string path;
+    } cases[] = {
+        {u"COM1", "/dev/ttyS0"},
+        {u"COM7", "/dev/ttyS6"},
+        {u"COM12", "/dev/ttyS11"},
+        {u"COM65535", "/dev/ttyS65534"},
+        {u"COM0", ""},
+        {u"COM", ""},
+        {u"LPT1", ""},
+        {u"COM1x", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.port), c.path);
+}
+
+TEST(PosixPorts, PortWithoutADeviceFailsWithTheSystemCode) {
+    const DriverError error =
+        FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"COM65535", 115200); });
+    EXPECT_EQ(error.message(), u"Не удалось открыть COM65535 (Windows 2)") << Utf8(error.message());
+    EXPECT_EQ(error.code(), -1);
+}
+
+TEST(PosixPorts, DeviceThatIsNoTerminalCannotServeAsAPort) {
+    const DriverError error =
+        FailureOf([] { platform::OpenSerialDevice("/dev/null", u"COM3", 115200); });
+    EXPECT_EQ(error.message(),
+              u"Не удалось открыть COM3 (Windows " + FormatUnsignedDecimal(ENOTTY) + u")")
+        << Utf8(error.message());
+}
+
+}  // namespace
+}  // namespace quorin::testing

@@ -1,0 +1,65 @@
+#include "support/fake_link_services.h"
+
+#include "platform/port_messages.h"
+
+namespace quorin::testing {
+
+namespace {
+constexpr uint32_t kNoSuchPort = 2;
+constexpr uint32_t kPortInUse = 5;
+}  // namespace
+
+// One open port of the fake: the line to one virtual printer.
+class FakeSerialPort final : public platform::SerialPort {
+public:
+    FakeSerialPort(FakeLinkServices& services, std::u16string comPort, VirtualPrinter& printer)
+        : services_(services), comPort_(std::move(comPort)), printer_(printer) {}
+    FakeSerialPort(const FakeSerialPort&) = delete;
+    FakeSerialPort& operator=(const FakeSerialPort&) = delete;
+    ~FakeSerialPort() override { services_.Release(comPort_); }
+
+    bool ReadByte(uint8_t& byte) override {
+        if (services_.readFailureCode) throw platform::PortReadFailure(*services_.readFailureCode);
+        const uint64_t now = services_.clock.NowMs();
+        uint64_t at = 0;
+        if (printer_.NextByte(now + platform::kReadTimeoutMs, byte, at)) {
+            services_.clock.AdvanceTo(at);
+            return true;
+        }
+        services_.clock.Advance(platform::kReadTimeoutMs);
+        return false;
+    }
+
+    bool WriteAll(const uint8_t* data, size_t size) override {
+        if (services_.failWrites) return false;
+        printer_.Receive(std::string_view(reinterpret_cast<const char*>(data), size),
+                         services_.clock.NowMs());
+        return true;
+    }
+
+private:
+    FakeLinkServices& services_;
+    std::u16string comPort_;
+    VirtualPrinter& printer_;
+};
+
+std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
+    const std::u16string& comPort, uint32_t baudRate) {
+    if (refuseOpenCode) throw platform::PortOpenFailure(comPort, *refuseOpenCode);
+    const auto printer = printers_.find(comPort);
+    if (printer == printers_.end()) throw platform::PortOpenFailure(comPort, kNoSuchPort);
+    if (Holds(comPort)) throw platform::PortOpenFailure(comPort, kPortInUse);
+    if (refuseConfigureCode) throw platform::PortConfigureFailure(comPort, *refuseConfigureCode);
+    printer->second->DropPending();
+    held_.insert(comPort);
+    ++opens;
+    lastBaudRate = baudRate;
+    return std::make_unique<FakeSerialPort>(*this, comPort, *printer->second);
+}
+
+void FakeLinkServices::Release(const std::u16string& comPort) {
+    held_.erase(comPort);
+    ++closes;
+}
+
+}  // namespace quorin::testing

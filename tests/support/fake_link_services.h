@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/serial_port.h"
+#include "support/virtual_clock.h"
+#include "support/virtual_printer.h"
+
+namespace quorin::testing {
+
+// The operating system as the printer link sees it, with virtual printers on its COM ports and
+// a virtual clock. A port with no printer attached does not exist (Windows 2); a port already
+// held cannot be opened again (Windows 5). Opening a port empties its line, as a purge does.
+// A read with nothing due within the read timeout moves the clock on by that timeout.
+class FakeLinkServices final : public platform::LinkServices {
+public:
+    explicit FakeLinkServices(uint64_t startMs = 1000000) : clock(startMs) {}
+
+    void Attach(const std::u16string& comPort, VirtualPrinter& printer) {
+        printers_[comPort] = &printer;
+    }
+
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                                         uint32_t baudRate) override;
+    platform::TickClock& Clock() override { return clock; }
+
+    bool Holds(const std::u16string& comPort) const { return held_.count(comPort) != 0; }
+
+    VirtualClock clock;
+
+    // Faults on demand; each stays until reset.
+    std::optional<uint32_t> refuseOpenCode;       // every open fails with this system code
+    std::optional<uint32_t> refuseConfigureCode;  // every open fails at configuring
+    std::optional<uint32_t> readFailureCode;      // every read fails
+    bool failWrites = false;                      // every write reports a short frame
+
+    int opens = 0;   // ports opened and handed out
+    int closes = 0;  // ports handed out and closed since
+    uint32_t lastBaudRate = 0;
+
+private:
+    friend class FakeSerialPort;
+    void Release(const std::u16string& comPort);
+
+    std::map<std::u16string, VirtualPrinter*> printers_;
+    std::set<std::u16string> held_;
+};
+
+}  // namespace quorin::testing
