@@ -108,16 +108,50 @@ bool IsAscii(std::u16string_view name) {
     return true;
 }
 
+void IgnoreMessage(void*, const char*, ...) {}
+void IgnoreError(void*, ParserError) {}
+
+// libxml2 reports some faults, such as input it cannot decode, on the calling thread's own error
+// channels instead of the reader's handler, and those write to standard error. While libxml2
+// parses for us both channels go nowhere; whatever the host process set on this thread is put
+// back afterwards.
+class QuietErrorChannels {
+public:
+    QuietErrorChannels()
+        : generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &IgnoreMessage);
+        xmlSetStructuredErrorFunc(nullptr, &IgnoreError);
+    }
+    QuietErrorChannels(const QuietErrorChannels&) = delete;
+    QuietErrorChannels& operator=(const QuietErrorChannels&) = delete;
+    ~QuietErrorChannels() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
 class LibxmlPullParser final : public XmlPullParser {
 public:
     explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
-        if (reader_ != nullptr) xmlFreeTextReader(reader_);
+        if (reader_ == nullptr) return;
+        QuietErrorChannels quiet;
+        xmlFreeTextReader(reader_);
     }
 
     int32_t Open() {
         InitialiseLibraryOnce();
+        QuietErrorChannels quiet;
         reader_ = xmlReaderForMemory(text_.data(), static_cast<int>(text_.size()), nullptr, "UTF-8",
                                      kReaderOptions);
         if (reader_ == nullptr) return -XML_ERR_NO_MEMORY;
@@ -127,7 +161,12 @@ public:
 
     int32_t Read(XmlNodeKind& kind) override {
         if (prologEnd_ == PrologEnd::Doctype) return kDoctypeRefused;
-        const int result = xmlTextReaderRead(reader_);
+        int result;
+        {
+            // Only reading feeds the parser, so only reading can meet undecodable input.
+            QuietErrorChannels quiet;
+            result = xmlTextReaderRead(reader_);
+        }
         if (result < 0) {
             // libxml2 reports a missing root element as an error of its own; when nothing but
             // a well-formed prolog was there, the input has simply ended.
