@@ -1,7 +1,7 @@
 // The host's side of the slots played at random: method indices, argument counts, argument types
-// and values, a memory manager that refuses or throws, language notifications and Done. Every
-// slot must return normally, hand over only strings in live host memory, release the lock and
-// leave a last error that tells what happened.
+// and values, a memory manager that refuses or throws, a scripted printer on a virtual clock,
+// language notifications and Done. Every slot must return normally, hand over only strings in live
+// host memory, release the lock and leave a last error that tells what happened.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -28,8 +28,6 @@ constexpr long kGetVersion = 0;
 constexpr long kGetLastError = 2;
 constexpr long kMethodCount = 13;
 constexpr long kParameterCounts[kMethodCount] = {0, 7, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2};
-constexpr bool kNeedsPrinter[kMethodCount] = {false, false, false, false, false, true, true,
-                                              true,  false, false, true,  true,  true};
 constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
 constexpr std::u16string_view kMemoryError = u"Ошибка выделения памяти 1С";
 constexpr size_t kMaxCallsPerInput = 48;
@@ -38,7 +36,7 @@ constexpr long kMaxArguments = 9;
 // The host's allocator: knows every block it handed out, refuses or throws on request, and
 // treats a free of anything it does not own as a finding.
 class HostMemory final : public IMemoryManager {
-  public:
+public:
     enum class Mode { Accept, RefuseAfter, ThrowAfter };
 
     ~HostMemory() override {
@@ -85,7 +83,7 @@ class HostMemory final : public IMemoryManager {
         return copy;
     }
 
-  private:
+private:
     std::map<void*, unsigned long> blocks_;
     State state_;
 };
@@ -117,7 +115,7 @@ const std::u16string kArgumentTexts[] = {
 
 // Texts the variants point at stay in place for the whole input.
 class CallBuilder {
-  public:
+public:
     explicit CallBuilder(FuzzedDataProvider& input) : input_(input) {}
 
     std::u16string Text() {
@@ -186,7 +184,7 @@ class CallBuilder {
         return variant;
     }
 
-  private:
+private:
     double Double() {
         switch (input_.ConsumeIntegralInRange(0, 3)) {
             case 0:
@@ -212,7 +210,7 @@ struct LastError {
 };
 
 class HostSession {
-  public:
+public:
     explicit HostSession(FuzzedDataProvider& input)
         : input_(input), builder_(input), printer_(input), addIn_(printer_.Services()) {}
 
@@ -248,7 +246,7 @@ class HostSession {
         }
     }
 
-  private:
+private:
     long Index() {
         if (input_.ConsumeIntegralInRange(0, 15) == 0) {
             const long outside[] = {-1, kMethodCount, std::numeric_limits<long>::min(),
@@ -256,9 +254,7 @@ class HostSession {
                                     static_cast<long>(input_.ConsumeIntegral<int32_t>())};
             return outside[input_.ConsumeIntegralInRange<size_t>(0, std::size(outside) - 1)];
         }
-        const long index = input_.ConsumeIntegralInRange<long>(0, kMethodCount - 1);
-        // Methods that reach a printer only run when the session has one to reach.
-        return printer_.Attached() || !kNeedsPrinter[index] ? index : kGetVersion;
+        return input_.ConsumeIntegralInRange<long>(0, kMethodCount - 1);
     }
 
     void Call() {
