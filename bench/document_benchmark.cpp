@@ -1,6 +1,7 @@
 // CompileDocument against libxml2's reader alone over the same text (WalkWithLibxml). The ratio of
 // the two is the cost of the driver's own work on top of the parser.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -63,6 +64,46 @@ void BM_LibxmlReader(benchmark::State& state, Sample sample) {
     }
     Throughput(state, text);
 }
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both in turn within each iteration, each on the thread's CPU clock, so that whatever else the
+// machine does falls on both alike: the ratio is the figure to hold against the target.
+void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
+    const std::u16string& text = Document(sample);
+    double compileSeconds = 0;
+    double readerSeconds = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+        benchmark::DoNotOptimize(job);
+        job = PrintJob();
+        const double compiled = ThreadCpuSeconds();
+        const LibxmlWalk walk = WalkWithLibxml(text);
+        benchmark::DoNotOptimize(walk.valueBytes);
+        const double read = ThreadCpuSeconds();
+        compileSeconds += compiled - start;
+        readerSeconds += read - compiled;
+        state.SetIterationTime(read - start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["compile_ms"] = compileSeconds * 1000 / iterations;
+    state.counters["reader_ms"] = readerSeconds * 1000 / iterations;
+    state.counters["ratio"] = compileSeconds / readerSeconds;
+    state.counters["units"] = static_cast<double>(text.size());
+}
+
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, small_receipt, Sample::SmallReceipt)->UseManualTime();
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, receipt_100k_units, Sample::Receipt100K)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, largest_4194304_units, Sample::Largest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_CompileDocument, small_receipt, Sample::SmallReceipt);
 BENCHMARK_CAPTURE(BM_LibxmlReader, small_receipt, Sample::SmallReceipt);

@@ -1,7 +1,7 @@
 // Peak memory of one document compilation, measured in a process of its own: the peak resident
 // size after the text is built and after it is compiled (or read by libxml2's reader alone).
 // Usage: quorin-document-memory <compile|read> <receipt:UNITS|hostile name>
-// Prints one JSON object per run.
+// Prints one JSON object per run; --list prints the hostile documents' names.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -49,6 +49,12 @@ std::string Compile(const std::u16string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const std::string& name : quorin::bench::HostileDocumentNames()) {
+            std::printf("%s\n", name.c_str());
+        }
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <compile|read> <receipt:UNITS|hostile name>\n", argv[0]);
         return 2;

@@ -1,5 +1,7 @@
 #include "document/document_reader.h"
 
+#include <utility>
+
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 
@@ -45,33 +47,39 @@ char* PutUtf8(char32_t codePoint, char* out) {
 }  // namespace
 
 bool ConvertToUtf8(std::u16string_view text, std::string& utf8) {
-    // No unit takes more than three bytes: a pair of surrogates takes four for its two units.
-    utf8.resize(text.size() * 3);
-    char* const start = utf8.data();
-    char* out = start;
+    // The first pass checks the surrogates and counts the bytes, so the buffer is sized once and
+    // holds no more memory than the text needs.
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            utf8.clear();
+            return false;
+        } else {
+            bytes += 3;
+        }
+    }
+    utf8.resize(bytes);
+    char* out = utf8.data();
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
-            continue;
-        }
-        if (IsLowSurrogate(unit)) {
-            utf8.clear();
-            return false;
-        }
-        if (!IsHighSurrogate(unit)) {
+        } else if (IsHighSurrogate(unit)) {
+            const char32_t high = unit - 0xD800;
+            const char32_t low = text[++i] - 0xDC00;
+            out = PutUtf8(0x10000 + (high << 10) + low, out);
+        } else {
             out = PutUtf8(unit, out);
-            continue;
         }
-        if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) {
-            utf8.clear();
-            return false;
-        }
-        const char32_t high = unit - 0xD800;
-        const char32_t low = text[++i] - 0xDC00;
-        out = PutUtf8(0x10000 + (high << 10) + low, out);
     }
-    utf8.resize(static_cast<size_t>(out - start));
     return true;
 }
 
@@ -84,8 +92,8 @@ DocumentReader::DocumentReader(const char16_t* text, size_t length) {
     if (!ConvertToUtf8(view, utf8) || utf8.empty()) {
         throw DriverError(u"Некорректная кодировка XML");
     }
-    CheckParserResult(platform::CreateXmlPullParser(utf8, parser_));
     readsLeft_ = utf8.size() + 1;
+    CheckParserResult(platform::CreateXmlPullParser(std::move(utf8), parser_));
 }
 
 DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputBytes)
@@ -100,10 +108,9 @@ bool DocumentReader::Read() {
     return result != platform::kXmlFalse;
 }
 
-std::u16string DocumentReader::LocalName() {
-    std::u16string name;
-    CheckParserResult(parser_->GetLocalName(name));
-    return name;
+const std::u16string& DocumentReader::LocalName() {
+    CheckParserResult(parser_->GetLocalName(localName_));
+    return localName_;
 }
 
 uint32_t DocumentReader::Depth() {
@@ -112,20 +119,19 @@ uint32_t DocumentReader::Depth() {
     return depth;
 }
 
-std::optional<std::u16string> DocumentReader::OptionalAttribute(std::u16string_view name) {
+std::optional<std::u16string_view> DocumentReader::OptionalAttribute(std::u16string_view name) {
     const int32_t found = parser_->MoveToAttributeByName(name);
     CheckParserResult(found);
     if (found == platform::kXmlFalse) return std::nullopt;
-    std::u16string value;
-    CheckParserResult(parser_->GetValue(value));
+    CheckParserResult(parser_->GetValue(attributeValue_));
     CheckParserResult(parser_->MoveToElement());
-    return value;
+    return attributeValue_;
 }
 
-std::u16string DocumentReader::RequiredAttribute(std::u16string_view name) {
-    std::optional<std::u16string> value = OptionalAttribute(name);
+std::u16string_view DocumentReader::RequiredAttribute(std::u16string_view name) {
+    const std::optional<std::u16string_view> value = OptionalAttribute(name);
     if (!value) throw DriverError(u"В XML отсутствует атрибут " + std::u16string(name));
-    return std::move(*value);
+    return *value;
 }
 
 }  // namespace quorin

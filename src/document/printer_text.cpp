@@ -15,6 +15,12 @@ constexpr std::u16string_view kKazakhLetters = u"ӘәҒғҚқҢңӨөҰұҮүҺ�
 constexpr std::u16string_view kPrintedLetters = u"ЉљЃѓЌќЊњЄєЎўЇїЋћ";
 static_assert(kKazakhLetters.size() == kPrintedLetters.size());
 
+// Most printed text is ASCII or the Cyrillic block А..я, which lies in one run at 0xC0..0xFF;
+// only other characters need the code page's table.
+constexpr char16_t kCapitalA = 0x0410;
+constexpr char16_t kSmallYa = 0x044F;
+constexpr uint8_t kCapitalAByte = 0xC0;
+
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kDelete = 0x7F;
 
@@ -30,25 +36,35 @@ char16_t SubstituteLetter(char16_t unit) {
 
 }  // namespace
 
-std::string EncodePrinterText(std::u16string_view text) {
-    // No substitute is a control character, so the whole text is checked for them before any
-    // character is looked up: a control character is reported whichever fault comes first.
-    for (char16_t unit : text) {
+void EncodePrinterText(std::u16string_view text, std::string& bytes) {
+    // A control character is reported whichever fault comes first, so a character the code page
+    // lacks only fails the text once the whole of it has been seen. No substitute is a control
+    // character.
+    bytes.resize(text.size());
+    bool unmapped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
         if (unit < kFirstPrintable || unit == kDelete) {
             throw DriverError(u"Недопустимый управляющий символ в тексте");
         }
-    }
-
-    // Surrogates have no place in the code page, so a character outside the Basic Multilingual
-    // Plane fails here like any other unmapped character.
-    std::string bytes(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
+        // Surrogates have no place in the code page, so a character outside the Basic
+        // Multilingual Plane fails here like any other unmapped character.
         uint8_t byte = 0;
-        if (!UnicodeToCp1251(SubstituteLetter(text[i]), byte)) {
-            throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+        if (unit < 0x80) {
+            byte = static_cast<uint8_t>(unit);
+        } else if (unit >= kCapitalA && unit <= kSmallYa) {
+            byte = static_cast<uint8_t>(kCapitalAByte + (unit - kCapitalA));
+        } else {
+            unmapped |= !UnicodeToCp1251(SubstituteLetter(unit), byte);
         }
         bytes[i] = static_cast<char>(byte);
     }
+    if (unmapped) throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+}
+
+std::string EncodePrinterText(std::u16string_view text) {
+    std::string bytes;
+    EncodePrinterText(text, bytes);
     return bytes;
 }
 

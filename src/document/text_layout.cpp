@@ -31,6 +31,7 @@ void AppendPieces(PrintJob& job, const std::string& line, uint32_t lineWidth) {
 void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
     // A zero width would never advance through the line; callers guarantee at least 1.
     lineWidth = std::max<uint32_t>(lineWidth, 1);
+    std::string encoded;
     size_t start = 0;
     while (true) {
         size_t end = start;
@@ -38,13 +39,12 @@ void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
         const bool lastLine = end == text.size();
 
         const std::u16string_view line = text.substr(start, end - start);
-        std::string encoded;
         if (line.find(u'\t') == std::u16string_view::npos) {
-            encoded = EncodePrinterText(line);
+            EncodePrinterText(line, encoded);
         } else {
             std::u16string spaced(line);
             std::replace(spaced.begin(), spaced.end(), u'\t', u' ');
-            encoded = EncodePrinterText(spaced);
+            EncodePrinterText(spaced, encoded);
         }
         if (encoded.empty()) encoded.push_back(' ');
         AppendPieces(job, encoded, lineWidth);

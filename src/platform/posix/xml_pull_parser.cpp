@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace quorin::platform {
 
@@ -112,9 +113,9 @@ void IgnoreMessage(void*, const char*, ...) {}
 void IgnoreError(void*, ParserError) {}
 
 // libxml2 reports some faults, such as input it cannot decode, on the calling thread's own error
-// channels instead of the reader's handler, and those write to standard error. While libxml2
-// parses for us both channels go nowhere; whatever the host process set on this thread is put
-// back afterwards.
+// channels instead of the reader's handler, and those write to standard error. While a parser of
+// ours exists both channels go nowhere; whatever the host process set on the thread is put back
+// when it is destroyed. A parser lives within one driver call on one thread, and no two overlap.
 class QuietErrorChannels {
 public:
     QuietErrorChannels()
@@ -141,17 +142,15 @@ private:
 
 class LibxmlPullParser final : public XmlPullParser {
 public:
-    explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
+    explicit LibxmlPullParser(std::string utf8)
+        : text_(std::move(utf8)), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
-        if (reader_ == nullptr) return;
-        QuietErrorChannels quiet;
-        xmlFreeTextReader(reader_);
+        if (reader_ != nullptr) xmlFreeTextReader(reader_);
     }
 
     int32_t Open() {
         InitialiseLibraryOnce();
-        QuietErrorChannels quiet;
         reader_ = xmlReaderForMemory(text_.data(), static_cast<int>(text_.size()), nullptr, "UTF-8",
                                      kReaderOptions);
         if (reader_ == nullptr) return -XML_ERR_NO_MEMORY;
@@ -161,12 +160,7 @@ public:
 
     int32_t Read(XmlNodeKind& kind) override {
         if (prologEnd_ == PrologEnd::Doctype) return kDoctypeRefused;
-        int result;
-        {
-            // Only reading feeds the parser, so only reading can meet undecodable input.
-            QuietErrorChannels quiet;
-            result = xmlTextReaderRead(reader_);
-        }
+        const int result = xmlTextReaderRead(reader_);
         if (result < 0) {
             // libxml2 reports a missing root element as an error of its own; when nothing but
             // a well-formed prolog was there, the input has simply ended.
@@ -258,6 +252,8 @@ private:
         return firstFatalError_ > 0 ? -firstFatalError_ : kUnexplainedFailure;
     }
 
+    // Declared first: it is put in place before the reader exists and put back after it is gone.
+    QuietErrorChannels quiet_;
     std::string text_;
     PrologEnd prologEnd_;
     xmlTextReaderPtr reader_ = nullptr;
@@ -266,8 +262,9 @@ private:
 
 }  // namespace
 
-int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser) {
-    auto libxmlParser = std::make_unique<LibxmlPullParser>(utf8);
+int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
+    // libxml2 reads the text where it lies, so the parser keeps the caller's buffer itself.
+    auto libxmlParser = std::make_unique<LibxmlPullParser>(std::move(utf8));
     const int32_t result = libxmlParser->Open();
     if (result < 0) return result;
     parser = std::move(libxmlParser);
