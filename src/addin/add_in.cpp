@@ -14,6 +14,16 @@ namespace {
 constexpr long kInterfaceVersion = 2000;
 constexpr std::u16string_view kVersion = u"1.0.0.8";
 constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
+
+// For the slots that hand over a name: an allocator that throws counts as one that refuses, since
+// no failure may leave a slot.
+WCHAR_T* CopyNameToHost(IMemoryManager* memory, std::u16string_view name) noexcept {
+    try {
+        return CopyToHostMemory(memory, name);
+    } catch (...) {
+        return nullptr;
+    }
+}
 }  // namespace
 
 AddIn::AddIn(platform::LinkServices* links) : links_(links) {}
@@ -47,7 +57,7 @@ void AddIn::Done() {
 
 bool AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
     if (extensionName == nullptr || memory_ == nullptr) return false;
-    WCHAR_T* name = CopyToHostMemory(memory_, kComponentName);
+    WCHAR_T* name = CopyNameToHost(memory_, kComponentName);
     if (name == nullptr) return false;
     *extensionName = name;
     return true;
@@ -70,7 +80,7 @@ long AddIn::FindMethod(const WCHAR_T* name) {
 const WCHAR_T* AddIn::GetMethodName(long index, long alias) {
     const MethodRow* row = FindMethodRow(index);
     if (row == nullptr || static_cast<unsigned long>(alias) > 1) return nullptr;
-    return CopyToHostMemory(memory_, alias == 0 ? row->englishName : row->russianName);
+    return CopyNameToHost(memory_, alias == 0 ? row->englishName : row->russianName);
 }
 
 long AddIn::GetNParams(long index) {

@@ -82,8 +82,8 @@ bool ValueAllowed(const BarcodeType& type, const std::string& value) {
 PrintCommand CompileBarcode(DocumentReader& reader) {
     std::u16string typeName;
     std::string value;
-    if (std::optional<std::u16string> type = reader.OptionalAttribute(u"Type")) {
-        typeName = std::move(*type);
+    if (const std::optional<std::u16string_view> type = reader.OptionalAttribute(u"Type")) {
+        typeName = *type;
         value = DecodeValueBase64(reader.RequiredAttribute(u"ValueBase64"));
     } else {
         typeName = reader.RequiredAttribute(u"BarcodeType");
@@ -97,7 +97,9 @@ PrintCommand CompileBarcode(DocumentReader& reader) {
 
     PrintCommand command;
     command.command = kBarcodeCommand;
-    command.data = FormatDecimalBytes(type->printerCode) + '\t' + value + '\t';
+    const std::string code = FormatDecimalBytes(type->printerCode);
+    command.data.reserve(code.size() + value.size() + 2);
+    command.data.append(code).append(1, '\t').append(value).append(1, '\t');
     return command;
 }
 

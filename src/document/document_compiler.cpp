@@ -50,7 +50,7 @@ private:
     }
 
     void HandleElement() {
-        const std::u16string name = reader_.LocalName();
+        const std::u16string& name = reader_.LocalName();
         const uint32_t depth = reader_.Depth();
         if (depth == kDocumentDepth && name == u"Document") {
             documentSeen_ = true;

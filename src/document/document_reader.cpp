@@ -1,5 +1,7 @@
 #include "document/document_reader.h"
 
+#include <utility>
+
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 
@@ -22,40 +24,61 @@ void CheckParserResult(int32_t result) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(char32_t codePoint, std::string& utf8) {
+// Writes the code point at `out` and returns the position after it.
+char* PutUtf8(char32_t codePoint, char* out) {
     if (codePoint < 0x80) {
-        utf8.push_back(static_cast<char>(codePoint));
+        *out++ = static_cast<char>(codePoint);
     } else if (codePoint < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     } else if (codePoint < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     } else {
-        utf8.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     }
+    return out;
 }
 
 }  // namespace
 
 bool ConvertToUtf8(std::u16string_view text, std::string& utf8) {
-    utf8.clear();
-    utf8.reserve(text.size() * 3);
+    // The first pass checks the surrogates and counts the bytes, so the buffer is sized once and
+    // holds no more memory than the text needs.
+    size_t bytes = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (IsLowSurrogate(unit)) return false;
-        if (!IsHighSurrogate(unit)) {
-            AppendUtf8(unit, utf8);
-            continue;
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            utf8.clear();
+            return false;
+        } else {
+            bytes += 3;
         }
-        if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
-        const char32_t high = unit - 0xD800;
-        const char32_t low = text[++i] - 0xDC00;
-        AppendUtf8(0x10000 + (high << 10) + low, utf8);
+    }
+    utf8.resize(bytes);
+    char* out = utf8.data();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (IsHighSurrogate(unit)) {
+            const char32_t high = unit - 0xD800;
+            const char32_t low = text[++i] - 0xDC00;
+            out = PutUtf8(0x10000 + (high << 10) + low, out);
+        } else {
+            out = PutUtf8(unit, out);
+        }
     }
     return true;
 }
@@ -69,8 +92,8 @@ DocumentReader::DocumentReader(const char16_t* text, size_t length) {
     if (!ConvertToUtf8(view, utf8) || utf8.empty()) {
         throw DriverError(u"Некорректная кодировка XML");
     }
-    CheckParserResult(platform::CreateXmlPullParser(utf8, parser_));
     readsLeft_ = utf8.size() + 1;
+    CheckParserResult(platform::CreateXmlPullParser(std::move(utf8), parser_));
 }
 
 DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputBytes)
@@ -85,10 +108,9 @@ bool DocumentReader::Read() {
     return result != platform::kXmlFalse;
 }
 
-std::u16string DocumentReader::LocalName() {
-    std::u16string name;
-    CheckParserResult(parser_->GetLocalName(name));
-    return name;
+const std::u16string& DocumentReader::LocalName() {
+    CheckParserResult(parser_->GetLocalName(localName_));
+    return localName_;
 }
 
 uint32_t DocumentReader::Depth() {
@@ -97,20 +119,19 @@ uint32_t DocumentReader::Depth() {
     return depth;
 }
 
-std::optional<std::u16string> DocumentReader::OptionalAttribute(std::u16string_view name) {
+std::optional<std::u16string_view> DocumentReader::OptionalAttribute(std::u16string_view name) {
     const int32_t found = parser_->MoveToAttributeByName(name);
     CheckParserResult(found);
     if (found == platform::kXmlFalse) return std::nullopt;
-    std::u16string value;
-    CheckParserResult(parser_->GetValue(value));
+    CheckParserResult(parser_->GetValue(attributeValue_));
     CheckParserResult(parser_->MoveToElement());
-    return value;
+    return attributeValue_;
 }
 
-std::u16string DocumentReader::RequiredAttribute(std::u16string_view name) {
-    std::optional<std::u16string> value = OptionalAttribute(name);
+std::u16string_view DocumentReader::RequiredAttribute(std::u16string_view name) {
+    const std::optional<std::u16string_view> value = OptionalAttribute(name);
     if (!value) throw DriverError(u"В XML отсутствует атрибут " + std::u16string(name));
-    return std::move(*value);
+    return *value;
 }
 
 }  // namespace quorin

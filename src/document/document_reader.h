@@ -27,15 +27,19 @@ public:
     // False at the end of input.
     bool Read();
     platform::XmlNodeKind kind() const { return kind_; }
-    std::u16string LocalName();
+    // Valid until the next call of LocalName.
+    const std::u16string& LocalName();
     uint32_t Depth();
 
-    std::optional<std::u16string> OptionalAttribute(std::u16string_view name);
-    std::u16string RequiredAttribute(std::u16string_view name);
+    // An attribute's value stays valid until the next attribute is read.
+    std::optional<std::u16string_view> OptionalAttribute(std::u16string_view name);
+    std::u16string_view RequiredAttribute(std::u16string_view name);
 
 private:
     std::unique_ptr<platform::XmlPullParser> parser_;
     platform::XmlNodeKind kind_ = platform::XmlNodeKind::Other;
+    std::u16string localName_;
+    std::u16string attributeValue_;
     size_t readsLeft_ = 0;
 };
 

@@ -15,35 +15,56 @@ constexpr std::u16string_view kKazakhLetters = u"ӘәҒғҚқҢңӨөҰұҮүҺ�
 constexpr std::u16string_view kPrintedLetters = u"ЉљЃѓЌќЊњЄєЎўЇїЋћ";
 static_assert(kKazakhLetters.size() == kPrintedLetters.size());
 
+// Most printed text is ASCII or the Cyrillic block А..я, which lies in one run at 0xC0..0xFF;
+// only other characters need the code page's table.
+constexpr char16_t kCapitalA = 0x0410;
+constexpr char16_t kSmallYa = 0x044F;
+constexpr uint8_t kCapitalAByte = 0xC0;
+
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kDelete = 0x7F;
 
+// Every letter of the first row lies in this range, so most text skips the search.
+constexpr char16_t kFirstKazakhLetter = 0x0492;
+constexpr char16_t kLastKazakhLetter = 0x04E9;
+
 char16_t SubstituteLetter(char16_t unit) {
+    if (unit < kFirstKazakhLetter || unit > kLastKazakhLetter) return unit;
     const size_t position = kKazakhLetters.find(unit);
     return position == std::u16string_view::npos ? unit : kPrintedLetters[position];
 }
 
 }  // namespace
 
-std::string EncodePrinterText(std::u16string_view text) {
-    std::u16string substituted(text);
-    for (char16_t& unit : substituted) {
-        unit = SubstituteLetter(unit);
+void EncodePrinterText(std::u16string_view text, std::string& bytes) {
+    // A control character is reported whichever fault comes first, so a character the code page
+    // lacks only fails the text once the whole of it has been seen. No substitute is a control
+    // character.
+    bytes.resize(text.size());
+    bool unmapped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
         if (unit < kFirstPrintable || unit == kDelete) {
             throw DriverError(u"Недопустимый управляющий символ в тексте");
         }
-    }
-
-    // Surrogates have no place in the code page, so a character outside the Basic Multilingual
-    // Plane fails here like any other unmapped character.
-    std::string bytes(substituted.size(), '\0');
-    for (size_t i = 0; i < substituted.size(); ++i) {
+        // Surrogates have no place in the code page, so a character outside the Basic
+        // Multilingual Plane fails here like any other unmapped character.
         uint8_t byte = 0;
-        if (!UnicodeToCp1251(substituted[i], byte)) {
-            throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+        if (unit < 0x80) {
+            byte = static_cast<uint8_t>(unit);
+        } else if (unit >= kCapitalA && unit <= kSmallYa) {
+            byte = static_cast<uint8_t>(kCapitalAByte + (unit - kCapitalA));
+        } else {
+            unmapped |= !UnicodeToCp1251(SubstituteLetter(unit), byte);
         }
         bytes[i] = static_cast<char>(byte);
     }
+    if (unmapped) throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+}
+
+std::string EncodePrinterText(std::u16string_view text) {
+    std::string bytes;
+    EncodePrinterText(text, bytes);
     return bytes;
 }
 

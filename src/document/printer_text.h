@@ -10,4 +10,8 @@ namespace quorin {
 // character without an exact place in the code page.
 std::string EncodePrinterText(std::u16string_view text);
 
+// The same into `bytes`, replacing what it held, so that a caller encoding line after line keeps
+// one buffer. On failure `bytes` holds nothing of use.
+void EncodePrinterText(std::u16string_view text, std::string& bytes);
+
 }  // namespace quorin

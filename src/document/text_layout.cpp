@@ -31,15 +31,21 @@ void AppendPieces(PrintJob& job, const std::string& line, uint32_t lineWidth) {
 void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
     // A zero width would never advance through the line; callers guarantee at least 1.
     lineWidth = std::max<uint32_t>(lineWidth, 1);
+    std::string encoded;
     size_t start = 0;
     while (true) {
-        size_t end = text.find_first_of(u"\r\n", start);
-        const bool lastLine = end == std::u16string_view::npos;
-        if (lastLine) end = text.size();
+        size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        const bool lastLine = end == text.size();
 
-        std::u16string line(text.substr(start, end - start));
-        std::replace(line.begin(), line.end(), u'\t', u' ');
-        std::string encoded = EncodePrinterText(line);
+        const std::u16string_view line = text.substr(start, end - start);
+        if (line.find(u'\t') == std::u16string_view::npos) {
+            EncodePrinterText(line, encoded);
+        } else {
+            std::u16string spaced(line);
+            std::replace(spaced.begin(), spaced.end(), u'\t', u' ');
+            EncodePrinterText(spaced, encoded);
+        }
         if (encoded.empty()) encoded.push_back(' ');
         AppendPieces(job, encoded, lineWidth);
 

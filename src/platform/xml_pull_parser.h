@@ -32,7 +32,8 @@ public:
     virtual int32_t MoveToElement() = 0;
 };
 
-// Creates a parser over its own copy of `utf8`; a negative result is the parser's failure code.
-int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser);
+// Creates a parser over `utf8`, which it keeps (callers that still need the text pass a copy); a
+// negative result is the parser's failure code.
+int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser);
 
 }  // namespace quorin::platform

@@ -150,6 +150,16 @@ TEST_F(ComponentCalls, AFailureOfAnyOtherKindBecomesTheInternalErrorAndReleasesT
               std::make_pair(-1, std::u16string(u"Внутренняя ошибка драйвера Quorin")));
 }
 
+TEST_F(ComponentCalls, AnAllocatorThatThrowsIsARefusalForTheNameSlots) {
+    memory.ThrowOnAlloc(true);
+    WCHAR_T* name = nullptr;
+    EXPECT_FALSE(component.RegisterExtensionAs(&name));
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(component.GetMethodName(5, 1), nullptr);
+    memory.ThrowOnAlloc(false);
+    EXPECT_EQ(memory.live(), 0u);
+}
+
 TEST_F(ComponentCalls, WithoutMemoryManagerNothingThatReturnsAStringSucceeds) {
     AddIn bare(nullptr);
     WCHAR_T* name = nullptr;

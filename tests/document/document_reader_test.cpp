@@ -1,6 +1,9 @@
 #include "document/document_reader.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -223,9 +226,38 @@ TEST(DocumentReader, ParserErrorsAreNeverWritten) {
     ReadFailure(u"<Document><Positions></Document>");
     ReadFailure(u"<!DOCTYPE Document [<!ENTITY a \"b\">]><Document>&a;</Document>");
     ReadFailure(u"<Document>&undefined;</Document>");
+    // NUL characters are input libxml2 cannot decode, which it reports outside the reader.
+    ReadFailure(std::u16string(u"<\0\0\0\u806F", 5));
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(output, "");
+}
+
+int hostMessages = 0;
+int hostErrors = 0;
+void HostMessage(void*, const char*, ...) { ++hostMessages; }
+#if LIBXML_VERSION >= 21200
+void HostError(void*, const xmlError*) { ++hostErrors; }
+#else
+void HostError(void*, xmlErrorPtr) { ++hostErrors; }
+#endif
+
+// A host process may use libxml2 itself: the error handlers it set on its thread stay in place
+// and hear nothing of the driver's documents.
+TEST(DocumentReader, LeavesTheThreadsOwnParserErrorHandlersInPlace) {
+    int context = 0;
+    xmlSetGenericErrorFunc(&context, &HostMessage);
+    xmlSetStructuredErrorFunc(&context, &HostError);
+    ReadFailure(std::u16string(u"<\0\0\0\u806F", 5));
+    ReadFailure(u"<Document><Positions></Document>");
+    EXPECT_EQ(hostMessages, 0);
+    EXPECT_EQ(hostErrors, 0);
+    EXPECT_EQ(xmlGenericError, &HostMessage);
+    EXPECT_EQ(xmlGenericErrorContext, &context);
+    EXPECT_EQ(xmlStructuredError, &HostError);
+    EXPECT_EQ(xmlStructuredErrorContext, &context);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 TEST(DocumentReader, AttributeValuesArriveNormalised) {

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace quorin::platform {
 
@@ -67,26 +68,32 @@ PrologEnd ScanProlog(std::string_view text) {
 }
 
 void AppendUtf16(std::string_view utf8, std::u16string& text) {
-    // libxml2 hands out well-formed UTF-8 only.
+    // libxml2 hands out well-formed UTF-8 only; no character takes more units than bytes.
+    const size_t start = text.size();
+    text.resize(start + utf8.size());
+    char16_t* out = text.data() + start;
     for (size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1   ? lead
-                             : length == 2 ? lead & 0x1F
-                             : length == 3 ? lead & 0x0F
-                                           : lead & 0x07;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
             codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         }
         i += length;
         if (codePoint < 0x10000) {
-            text.push_back(static_cast<char16_t>(codePoint));
+            *out++ = static_cast<char16_t>(codePoint);
         } else {
             codePoint -= 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
         }
     }
+    text.resize(static_cast<size_t>(out - text.data()));
 }
 
 std::string NarrowAscii(std::u16string_view name) {
@@ -102,9 +109,41 @@ bool IsAscii(std::u16string_view name) {
     return true;
 }
 
+void IgnoreMessage(void*, const char*, ...) {}
+void IgnoreError(void*, ParserError) {}
+
+// libxml2 reports some faults, such as input it cannot decode, on the calling thread's own error
+// channels instead of the reader's handler, and those write to standard error. While a parser of
+// ours exists both channels go nowhere; whatever the host process set on the thread is put back
+// when it is destroyed. A parser lives within one driver call on one thread, and no two overlap.
+class QuietErrorChannels {
+public:
+    QuietErrorChannels()
+        : generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &IgnoreMessage);
+        xmlSetStructuredErrorFunc(nullptr, &IgnoreError);
+    }
+    QuietErrorChannels(const QuietErrorChannels&) = delete;
+    QuietErrorChannels& operator=(const QuietErrorChannels&) = delete;
+    ~QuietErrorChannels() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
 class LibxmlPullParser final : public XmlPullParser {
 public:
-    explicit LibxmlPullParser(std::string_view utf8) : text_(utf8), prologEnd_(ScanProlog(text_)) {}
+    explicit LibxmlPullParser(std::string utf8)
+        : text_(std::move(utf8)), prologEnd_(ScanProlog(text_)) {}
 
     ~LibxmlPullParser() override {
         if (reader_ != nullptr) xmlFreeTextReader(reader_);
@@ -213,6 +252,8 @@ private:
         return firstFatalError_ > 0 ? -firstFatalError_ : kUnexplainedFailure;
     }
 
+    // Declared first: it is put in place before the reader exists and put back after it is gone.
+    QuietErrorChannels quiet_;
     std::string text_;
     PrologEnd prologEnd_;
     xmlTextReaderPtr reader_ = nullptr;
@@ -221,8 +262,9 @@ private:
 
 }  // namespace
 
-int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser) {
-    auto libxmlParser = std::make_unique<LibxmlPullParser>(utf8);
+int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
+    // libxml2 reads the text where it lies, so the parser keeps the caller's buffer itself.
+    auto libxmlParser = std::make_unique<LibxmlPullParser>(std::move(utf8));
     const int32_t result = libxmlParser->Open();
     if (result < 0) return result;
     parser = std::move(libxmlParser);

@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-int32_t CreateXmlPullParser(std::string_view utf8, std::unique_ptr<XmlPullParser>& parser) {
+int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
     auto xmlLiteParser = std::make_unique<XmlLitePullParser>();
     const int32_t result = xmlLiteParser->Open(utf8);
     if (result < 0) return result;

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Writes BENCHMARKS.md from the results tools/run-benchmarks collected in build/bench/."""
+
+import json
+import os
+import subprocess
+import sys
+
+results = sys.argv[1]
+output = sys.argv[2]
+fuzz_runs = sys.argv[3] if len(sys.argv) > 3 else ""
+
+
+def load(name):
+    with open(os.path.join(results, name), encoding="utf-8") as file:
+        return json.load(file)
+
+
+documents = load("documents.json")
+link = load("link.json")
+with open(os.path.join(results, "memory.jsonl"), encoding="utf-8") as file:
+    memory = [json.loads(line) for line in file if line.strip()]
+
+
+def medians(report):
+    """Median of each benchmark's repetitions, by its run name."""
+    found = {}
+    for entry in report["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            found[entry["run_name"]] = entry
+    return found
+
+
+def milliseconds(entry, key):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
+    return entry[key] * scale
+
+
+def microseconds(entry, key):
+    return milliseconds(entry, key) * 1000
+
+
+doc = medians(documents)
+lnk = medians(link)
+lines = []
+out = lines.append
+
+commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                        text=True, check=False).stdout.strip()
+context = documents["context"]
+out("# Benchmarks")
+out("")
+out("Figures of one run of `tools/run-benchmarks` (commit %s, %s). The machine: %d CPUs at "
+    "%d MHz, load average %.2f when the run started, shared with other work, so single figures "
+    "move by some 10–20 %% from run to run; ratios taken within one run move less. Times are "
+    "medians of the repetitions; CPU time is the benchmark thread's own."
+    % (commit, context["date"], context["num_cpus"], context["mhz_per_cpu"],
+       context["load_avg"][0]))
+out("")
+out("Commands (each builds what it needs with the native preset):")
+out("")
+out("```sh")
+out("tools/run-benchmarks                 # everything below, then rewrites this file")
+out("build/native/bench/quorin_benchmarks --benchmark_repetitions=5 "
+    "--benchmark_report_aggregates_only=true")
+out("build/native/bench/quorin_link_benchmarks --benchmark_repetitions=3 "
+    "--benchmark_report_aggregates_only=true")
+out("build/native/bench/quorin-document-memory compile receipt:4194304")
+out("build/native/bench/quorin-document-memory read receipt:4194304")
+out("```")
+out("")
+
+out("## Document compilation against libxml2's reader alone")
+out("")
+out("`CompileDocument` at 48 columns, against libxml2's reader over the same text with the same "
+    "strict conversion to UTF-8 and the same reader options, reading every node and every "
+    "attribute value (`bench/libxml_walk.cpp`). Target: compile time at most 1.5 × the reader's.")
+out("")
+out("The ratio comes from `BM_CompileToReaderRatio`, which runs both in turn within each "
+    "iteration on the thread's CPU clock, so that load from elsewhere falls on both alike. The "
+    "separate throughput benchmarks (`BM_CompileDocument`, `BM_LibxmlReader`) follow.")
+out("")
+out("| Document | Units | Commands | Compile (CPU) | Reader (CPU) | Ratio | Target |")
+out("|---|---:|---:|---:|---:|---:|---|")
+samples = [("small_receipt", "till receipt (examples/receipt.xml)"),
+           ("receipt_100k_units", "receipt, 100 K units"),
+           ("largest_4194304_units", "receipt, 4,194,304 units")]
+for name, label in samples:
+    paired = next(entry for run, entry in doc.items()
+                  if run.startswith("BM_CompileToReaderRatio/" + name))
+    commands = doc["BM_CompileDocument/" + name]["commands"]
+    out("| %s | %d | %d | %.3f ms | %.3f ms | %.2f | %s |"
+        % (label, paired["units"], commands, paired["compile_ms"], paired["reader_ms"],
+           paired["ratio"], "met" if paired["ratio"] <= 1.5 else "missed"))
+out("")
+out("| Benchmark | Wall | CPU | Throughput (UTF-16 bytes) |")
+out("|---|---:|---:|---:|")
+for name, label in samples:
+    for family in ("BM_CompileDocument", "BM_LibxmlReader"):
+        entry = doc[family + "/" + name]
+        out("| %s/%s | %.3f ms | %.3f ms | %.1f MB/s |"
+            % (family, name, milliseconds(entry, "real_time"), milliseconds(entry, "cpu_time"),
+               entry["bytes_per_second"] / 2**20))
+out("")
+
+out("## Hostile documents")
+out("")
+out("Each to its end: the job it compiles to or the one message it fails with "
+    "(`BM_HostileDocument`); peak memory from `quorin-document-memory compile <name>`.")
+out("")
+out("| Document | Units | Time (wall) | Outcome | Peak growth |")
+out("|---|---:|---:|---|---:|")
+hostile_memory = {entry["sample"]: entry for entry in memory if entry["mode"] == "compile"}
+for run_name, entry in doc.items():
+    if not run_name.startswith("BM_HostileDocument/"):
+        continue
+    name = run_name.split("/", 1)[1]
+    label = next((e.get("label", "") for e in documents["benchmarks"]
+                  if e.get("run_name") == run_name and e.get("label")), "")
+    grown = hostile_memory.get(name)
+    out("| %s | %d | %.3f ms | %s | %s |"
+        % (name.replace("_", " "), entry["units"], milliseconds(entry, "real_time"), label,
+           "%.1f MB" % (grown["growth_kb"] / 1024) if grown else "–"))
+out("")
+
+out("## Memory against input size")
+out("")
+out("Peak resident size a process gains from the moment the text is built to the end of the "
+    "work (getrusage, one process per row). Target: no benchmark's memory grows faster than its "
+    "input.")
+out("")
+out("| Input | Units | UTF-16 text | Compile: growth | per unit | Reader alone: growth | per unit |")
+out("|---|---:|---:|---:|---:|---:|---:|")
+sized = sorted({entry["units"] for entry in memory if entry["sample"].startswith("receipt:")})
+per_unit = []
+for units in sized:
+    row = {entry["mode"]: entry for entry in memory
+           if entry["sample"] == "receipt:%d" % units}
+    compile_growth = row["compile"]["growth_kb"] * 1024
+    read_growth = row["read"]["growth_kb"] * 1024
+    per_unit.append(compile_growth / units)
+    out("| receipt | %d | %.1f MB | %.1f MB | %.1f B | %.1f MB | %.1f B |"
+        % (units, units * 2 / 2**20, compile_growth / 2**20, compile_growth / units,
+           read_growth / 2**20, read_growth / units))
+linear = all(later <= earlier * 1.1 for earlier, later in zip(per_unit, per_unit[1:]))
+out("")
+out("Bytes per unit %s as the input grows: memory grows %s." % (
+    "fall or stay level" if linear else "rise",
+    "no faster than the input (target met)" if linear else "faster than the input (target missed)"))
+out("")
+
+out("## Printer link")
+out("")
+out("CPU time of one `ExchangeFrame` with the reply `0` TAB. *Driver only*: the reply to each "
+    "sequence number is built beforehand, so only the driver's framing, writing, byte-by-byte "
+    "receiving and checking is measured. *Virtual printer*: the tests' virtual printer on the "
+    "virtual clock answers, its own parsing and reply building included.")
+out("")
+out("| Command | Request bytes | Driver only | With the virtual printer |")
+out("|---|---:|---:|---:|")
+for name, label in [("status_query", "45 status"), ("text_line_59_bytes", "42 text line"),
+                    ("largest_496_bytes", "42, largest data")]:
+    alone = lnk["BM_ExchangeFrameDriverOnly/" + name]
+    virtual = lnk["BM_ExchangeFrame/" + name]
+    out("| %s | %d | %.2f µs | %.2f µs |"
+        % (label, alone["request_bytes"], microseconds(alone, "cpu_time"),
+           microseconds(virtual, "cpu_time")))
+out("")
+
+receipt = next(entry for name, entry in lnk.items()
+               if name.startswith("BM_FortyLineReceiptOverPseudoTerminal"))
+per_receipt = milliseconds(receipt, "real_time")
+out("### A 40-line receipt end to end at 115200 baud")
+out("")
+out("`PrintTextDocument` through the add-in's call slot (status query, 40 text lines, a feed of "
+    "7 lines) to `quorin-virtual-printer --pace-baud 115200` on a pseudo-terminal, which sends "
+    "its bytes no faster than the line would (10 bits a byte). The driver's port is the real "
+    "POSIX port code, opened on the terminal as COM7. Target: at most 1.15 × the wire-time bound "
+    "(bytes on the wire × 10 / baud).")
+out("")
+out("| Bytes written | Bytes read | Wire-time bound (both directions) | Time per receipt | "
+    "To the bound | To the paced replies alone |")
+out("|---:|---:|---:|---:|---:|---:|")
+out("| %d | %d | %.1f ms | %.1f ms | %.2f | %.2f |"
+    % (receipt["bytes_written"], receipt["bytes_read"], receipt["wire_ms"], per_receipt,
+       per_receipt / receipt["wire_ms"], per_receipt / receipt["paced_reply_ms"]))
+out("")
+out("The pseudo-terminal paces only the printer's side: the driver's requests cross it at once, "
+    "where a real line would take %.0f ms for them. The last column sets the time against the "
+    "paced reply bytes alone (%.1f ms), which leaves the driver and the printer program's own "
+    "turnaround as the difference. Target %s."
+    % (receipt["bytes_written"] * 10 / 115.2, receipt["paced_reply_ms"],
+       "met" if per_receipt <= 1.15 * receipt["wire_ms"] else "missed"))
+out("")
+
+if fuzz_runs and os.path.exists(fuzz_runs):
+    out("## Fuzzing runs")
+    out("")
+    out("Recorded by `tools/fuzz-long` and `tools/fuzz-smoke` (build/fuzz/runs.log): one line "
+        "per run.")
+    out("")
+    out("| Finished | Target | Duration | Executions | Findings |")
+    out("|---|---|---:|---:|---:|")
+    totals = {}
+    with open(fuzz_runs, encoding="utf-8") as file:
+        for line in file:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) < 5:
+                continue
+            seconds = int(fields[2].split()[0])
+            runs = fields[3].split()[0]
+            found = int(fields[4].split()[0])
+            out("| %s | %s | %d s | %s | %d |" % (fields[0], fields[1], seconds, runs, found))
+            total = totals.setdefault(fields[1], [0, 0, 0])
+            total[0] += seconds
+            total[1] += int(runs) if runs.isdigit() else 0
+            total[2] += found
+    out("")
+    out("| Target | Total time | Total executions | Findings |")
+    out("|---|---:|---:|---:|")
+    for target, (seconds, runs, found) in sorted(totals.items()):
+        out("| %s | %d min | %d | %d |" % (target, seconds // 60, runs, found))
+    out("")
+
+with open(output, "w", encoding="utf-8") as file:
+    file.write("\n".join(lines))

@@ -1,0 +1,152 @@
+// CompileDocument against libxml2's reader alone over the same text (WalkWithLibxml). The ratio of
+// the two is the cost of the driver's own work on top of the parser.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <map>
+#include <string>
+
+#include "common/driver_error.h"
+#include "document/document_compiler.h"
+#include "document/document_reader.h"
+#include "libxml_walk.h"
+#include "sample_documents.h"
+
+namespace quorin::bench {
+namespace {
+
+constexpr uint32_t kLineWidth = 48;
+
+enum class Sample { SmallReceipt, Receipt100K, Largest };
+
+const std::u16string& Document(Sample sample) {
+    static std::map<Sample, std::u16string> documents;
+    auto found = documents.find(sample);
+    if (found != documents.end()) return found->second;
+    std::u16string text;
+    switch (sample) {
+        case Sample::SmallReceipt:
+            text = SmallReceipt();
+            break;
+        case Sample::Receipt100K:
+            text = ReceiptOfUnits(100 * 1024);
+            break;
+        case Sample::Largest:
+            text = ReceiptOfUnits(kMaxDocumentCodeUnits);
+            break;
+    }
+    return documents.emplace(sample, std::move(text)).first->second;
+}
+
+void Throughput(benchmark::State& state, const std::u16string& text) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
+    state.counters["units"] = static_cast<double>(text.size());
+}
+
+void BM_CompileDocument(benchmark::State& state, Sample sample) {
+    const std::u16string& text = Document(sample);
+    size_t commands = 0;
+    for (auto _ : state) {
+        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+        commands = job.size();
+        benchmark::DoNotOptimize(job);
+    }
+    Throughput(state, text);
+    state.counters["commands"] = static_cast<double>(commands);
+}
+
+void BM_LibxmlReader(benchmark::State& state, Sample sample) {
+    const std::u16string& text = Document(sample);
+    for (auto _ : state) {
+        const LibxmlWalk walk = WalkWithLibxml(text);
+        if (!walk.wellFormed) state.SkipWithError("sample is not well-formed");
+        benchmark::DoNotOptimize(walk.valueBytes);
+    }
+    Throughput(state, text);
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both in turn within each iteration, each on the thread's CPU clock, so that whatever else the
+// machine does falls on both alike: the ratio is the figure to hold against the target.
+void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
+    const std::u16string& text = Document(sample);
+    double compileSeconds = 0;
+    double readerSeconds = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+        benchmark::DoNotOptimize(job);
+        job = PrintJob();
+        const double compiled = ThreadCpuSeconds();
+        const LibxmlWalk walk = WalkWithLibxml(text);
+        benchmark::DoNotOptimize(walk.valueBytes);
+        const double read = ThreadCpuSeconds();
+        compileSeconds += compiled - start;
+        readerSeconds += read - compiled;
+        state.SetIterationTime(read - start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["compile_ms"] = compileSeconds * 1000 / iterations;
+    state.counters["reader_ms"] = readerSeconds * 1000 / iterations;
+    state.counters["ratio"] = compileSeconds / readerSeconds;
+    state.counters["units"] = static_cast<double>(text.size());
+}
+
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, small_receipt, Sample::SmallReceipt)->UseManualTime();
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, receipt_100k_units, Sample::Receipt100K)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileToReaderRatio, largest_4194304_units, Sample::Largest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_CompileDocument, small_receipt, Sample::SmallReceipt);
+BENCHMARK_CAPTURE(BM_LibxmlReader, small_receipt, Sample::SmallReceipt);
+BENCHMARK_CAPTURE(BM_CompileDocument, receipt_100k_units, Sample::Receipt100K)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LibxmlReader, receipt_100k_units, Sample::Receipt100K)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileDocument, largest_4194304_units, Sample::Largest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibxmlReader, largest_4194304_units, Sample::Largest)
+    ->Unit(benchmark::kMillisecond);
+
+// Each hostile document to its end, a job or its message (in the label).
+void RegisterHostileDocuments() {
+    for (const std::string& name : HostileDocumentNames()) {
+        benchmark::RegisterBenchmark(
+            ("BM_HostileDocument/" + name).c_str(),
+            [name](benchmark::State& state) {
+                const std::u16string text = HostileDocument(name);
+                std::string outcome;
+                for (auto _ : state) {
+                    try {
+                        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+                        outcome = "compiled, " + std::to_string(job.size()) + " commands";
+                    } catch (const DriverError& error) {
+                        outcome = Utf8(error.message());
+                    }
+                }
+                Throughput(state, text);
+                state.SetLabel(outcome);
+            })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+}  // namespace quorin::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    quorin::bench::RegisterHostileDocuments();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

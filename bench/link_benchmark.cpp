@@ -1,0 +1,273 @@
+// The printer link under load: the CPU time of one ExchangeFrame on the virtual printer and
+// clock, and a 40-line receipt printed end to end through the add-in's slots over a
+// pseudo-terminal to the virtual printer program, which paces its bytes as a serial line at
+// 115200 baud would. The end-to-end figure is set against the wire time of the bytes the receipt
+// puts on the line in both directions.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "addin/add_in.h"
+#include "link/printer_link.h"
+#include "platform/posix/serial_device.h"
+#include "support/fake_link_services.h"
+#include "support/host_fixture.h"
+#include "support/virtual_printer.h"
+
+extern char** environ;
+
+namespace quorin::bench {
+namespace {
+
+constexpr uint32_t kBaudRate = 115200;
+constexpr int kBitsPerByte = 10;
+
+// A printer reduced to a table: the reply to every sequence number is built beforehand, so the
+// time measured is the driver's own.
+class CannedReplyPort final : public platform::SerialPort {
+public:
+    explicit CannedReplyPort(testing::VirtualPrinter& printer, int32_t command) {
+        for (int sequence = 32; sequence <= 255; ++sequence) {
+            testing::ReceivedFrame request;
+            request.sequence = static_cast<uint8_t>(sequence);
+            request.command = command;
+            replies_[sequence] = printer.BuildReply(request, "0\t");
+        }
+    }
+
+    bool ReadByte(uint8_t& byte) override {
+        if (next_ == reply_.size()) return false;
+        byte = static_cast<uint8_t>(reply_[next_++]);
+        return true;
+    }
+    bool WriteAll(const uint8_t* data, size_t) override {
+        reply_ = replies_[data[5]];
+        next_ = 0;
+        return true;
+    }
+
+private:
+    std::string replies_[256];
+    std::string reply_;
+    size_t next_ = 0;
+};
+
+class StoppedClock final : public platform::TickClock {
+public:
+    uint64_t NowMs() override { return 1000000; }
+};
+
+void BM_ExchangeFrameDriverOnly(benchmark::State& state, int32_t command, size_t dataBytes) {
+    testing::VirtualPrinter printer;
+    StoppedClock clock;
+    PrinterLink link;
+    link.port = std::make_unique<CannedReplyPort>(printer, command);
+    link.clock = &clock;
+    const std::string data(dataBytes, 'x');
+    for (auto _ : state) {
+        ReplyFrame reply = ExchangeFrame(link, command, data);
+        benchmark::DoNotOptimize(reply);
+    }
+    state.counters["request_bytes"] = static_cast<double>(dataBytes + 16);
+}
+
+BENCHMARK_CAPTURE(BM_ExchangeFrameDriverOnly, status_query, 45, 0);
+BENCHMARK_CAPTURE(BM_ExchangeFrameDriverOnly, text_line_59_bytes, 42, 59);
+BENCHMARK_CAPTURE(BM_ExchangeFrameDriverOnly, largest_496_bytes, 42, 496);
+
+// One command each way on the virtual line: the time includes the virtual printer's own parsing
+// of the request and building of the reply.
+void BM_ExchangeFrame(benchmark::State& state, int32_t command, size_t dataBytes) {
+    testing::VirtualPrinter printer;
+    testing::FakeLinkServices services;
+    services.Attach(u"COM7", printer);
+    PrinterLink link;
+    OpenPort(link, services, u"COM7", kBaudRate);
+    const std::string data(dataBytes, 'x');
+    for (auto _ : state) {
+        ReplyFrame reply = ExchangeFrame(link, command, data);
+        benchmark::DoNotOptimize(reply);
+    }
+    state.counters["request_bytes"] = static_cast<double>(dataBytes + 16);
+}
+
+BENCHMARK_CAPTURE(BM_ExchangeFrame, status_query, 45, 0);
+BENCHMARK_CAPTURE(BM_ExchangeFrame, text_line_59_bytes, 42, 59);
+BENCHMARK_CAPTURE(BM_ExchangeFrame, largest_496_bytes, 42, 496);
+
+// Counts what crosses the line in each direction.
+class CountingPort final : public platform::SerialPort {
+public:
+    CountingPort(std::unique_ptr<platform::SerialPort> port, uint64_t& written, uint64_t& read)
+        : port_(std::move(port)), written_(written), read_(read) {}
+
+    bool ReadByte(uint8_t& byte) override {
+        const bool got = port_->ReadByte(byte);
+        if (got) ++read_;
+        return got;
+    }
+    bool WriteAll(const uint8_t* data, size_t size) override {
+        const bool all = port_->WriteAll(data, size);
+        if (all) written_ += size;
+        return all;
+    }
+
+private:
+    std::unique_ptr<platform::SerialPort> port_;
+    uint64_t& written_;
+    uint64_t& read_;
+};
+
+// The system's clock, and COM7 standing for the virtual printer's terminal.
+class PseudoTerminalServices final : public platform::LinkServices {
+public:
+    explicit PseudoTerminalServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
+
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                                         uint32_t baudRate) override {
+        return std::make_unique<CountingPort>(
+            platform::OpenSerialDevice(devicePath_, comPort, baudRate), written, read);
+    }
+    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
+
+    uint64_t written = 0;
+    uint64_t read = 0;
+
+private:
+    std::string devicePath_;
+};
+
+// The virtual printer program on a terminal of its own, paced at the line speed.
+class PrinterProcess {
+public:
+    PrinterProcess() {
+        readyFile_ = "/tmp/quorin-bench-printer-" + std::to_string(getpid());
+        const std::string pace = std::to_string(kBaudRate);
+        const char* argv[] = {QUORIN_VIRTUAL_PRINTER, "--ready-file", readyFile_.c_str(),
+                              "--pace-baud",          pace.c_str(),   nullptr};
+        if (posix_spawn(&pid_, QUORIN_VIRTUAL_PRINTER, nullptr, nullptr,
+                        const_cast<char* const*>(argv), environ) != 0) {
+            throw std::runtime_error("cannot start the virtual printer");
+        }
+        for (int wait = 0; wait < 500 && devicePath_.empty(); ++wait) {
+            std::ifstream ready(readyFile_);
+            std::getline(ready, devicePath_);
+            if (devicePath_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (devicePath_.empty()) throw std::runtime_error("the virtual printer did not start");
+    }
+    PrinterProcess(const PrinterProcess&) = delete;
+    PrinterProcess& operator=(const PrinterProcess&) = delete;
+    ~PrinterProcess() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+    const std::string& devicePath() const { return devicePath_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string readyFile_;
+    std::string devicePath_;
+};
+
+// Forty lines of 48 characters, each one printed line at the printer's 48 columns.
+std::u16string FortyLineReceipt() {
+    std::u16string document = u"<Document><Positions>";
+    for (int line = 1; line <= 40; ++line) {
+        std::u16string text = u"Позиция " + std::u16string(1, u'0' + line / 10) +
+                              std::u16string(1, u'0' + line % 10) +
+                              u" Молоко 3,2% 1 л   1 x 450,00";
+        text.resize(48, u' ');
+        document += u"<TextString Text=\"" + text + u"\"/>";
+    }
+    return document + u"</Positions></Document>";
+}
+
+tVariant Text(const std::u16string& text) {
+    tVariant variant;
+    std::memset(&variant, 0, sizeof(variant));
+    variant.vt = VTYPE_PWSTR;
+    variant.pwstrVal = const_cast<WCHAR_T*>(reinterpret_cast<const WCHAR_T*>(text.data()));
+    variant.wstrLen = static_cast<uint32_t>(text.size());
+    return variant;
+}
+
+bool Call(AddIn& addIn, long method, tVariant* arguments, long count) {
+    tVariant result;
+    std::memset(&result, 0, sizeof(result));
+    return addIn.CallAsFunc(method, &result, arguments, count) && result.vt == VTYPE_BOOL &&
+           result.bVal;
+}
+
+constexpr long kSetParameter = 4;
+constexpr long kOpen = 5;
+constexpr long kPrintTextDocument = 10;
+
+void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
+    PrinterProcess printer;
+    PseudoTerminalServices services(printer.devicePath());
+    testing::CountingMemoryManager memory;
+    AddIn addIn(&services);
+    addIn.setMemManager(&memory);
+    const std::u16string feedName = u"FeedLines";
+    const std::u16string feedValue = u"7";
+    tVariant feed[] = {Text(feedName), Text(feedValue)};
+    tVariant device[1];
+    std::memset(device, 0, sizeof(device));
+    if (!Call(addIn, kSetParameter, feed, 2) || !Call(addIn, kOpen, device, 1)) {
+        state.SkipWithError("Open failed");
+        return;
+    }
+    const std::u16string deviceId(reinterpret_cast<const char16_t*>(device[0].pwstrVal),
+                                  device[0].wstrLen);
+    const std::u16string receipt = FortyLineReceipt();
+    tVariant print[] = {Text(deviceId), Text(receipt)};
+
+    uint64_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        services.written = 0;
+        services.read = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (!Call(addIn, kPrintTextDocument, print, 2)) {
+            state.SkipWithError("PrintTextDocument failed");
+            return;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += elapsed;
+        bytes = services.written + services.read;
+        state.SetIterationTime(elapsed);
+    }
+    const double wireSeconds = static_cast<double>(bytes) * kBitsPerByte / kBaudRate;
+    const double replySeconds = static_cast<double>(services.read) * kBitsPerByte / kBaudRate;
+    const double perReceipt = seconds / static_cast<double>(state.iterations());
+    state.counters["bytes_written"] = static_cast<double>(services.written);
+    state.counters["bytes_read"] = static_cast<double>(services.read);
+    state.counters["wire_ms"] = wireSeconds * 1000;
+    state.counters["paced_reply_ms"] = replySeconds * 1000;
+    state.counters["to_wire_bound"] = perReceipt / wireSeconds;
+    state.counters["to_paced_replies"] = perReceipt / replySeconds;
+}
+
+BENCHMARK(BM_FortyLineReceiptOverPseudoTerminal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+
+}  // namespace
+}  // namespace quorin::bench
+
+BENCHMARK_MAIN();

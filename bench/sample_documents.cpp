@@ -1,0 +1,136 @@
+#include "sample_documents.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "document/document_reader.h"
+#include "support/document_samples.h"
+
+namespace quorin::bench {
+
+namespace {
+
+std::u16string FromUtf8(std::string_view utf8) {
+    std::u16string text;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 1   ? lead
+                             : length == 2 ? lead & 0x1F
+                             : length == 3 ? lead & 0x0F
+                                           : lead & 0x07;
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        if (codePoint < 0x10000) {
+            text.push_back(static_cast<char16_t>(codePoint));
+        } else {
+            text.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        }
+    }
+    return text;
+}
+
+std::u16string Repeated(std::u16string_view head, std::u16string_view unit, size_t count,
+                        std::u16string_view tail) {
+    std::u16string text;
+    text.reserve(head.size() + unit.size() * count + tail.size());
+    text += head;
+    for (size_t i = 0; i < count; ++i) text += unit;
+    text += tail;
+    return text;
+}
+
+std::u16string EntityBomb() {
+    std::u16string text = u"<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        const std::u16string previous = u"&e" + std::u16string(1, u'0' + level - 1) + u";";
+        text += u"<!ENTITY e" + std::u16string(1, u'0' + level) + u" \"";
+        for (int copy = 0; copy < 10; ++copy) text += previous;
+        text += u"\">";
+    }
+    return text + u"]><Document><Positions><TextString Text=\"&e9;\"/>&e9;</Positions></Document>";
+}
+
+}  // namespace
+
+std::u16string SmallReceipt() {
+    std::ifstream file(QUORIN_EXAMPLES_DIR "/receipt.xml", std::ios::binary);
+    if (!file) throw std::runtime_error("examples/receipt.xml is missing");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return FromUtf8(content.str());
+}
+
+std::u16string ReceiptOfUnits(size_t units) { return testing::ReceiptDocumentOfLength(units); }
+
+std::vector<std::string> HostileDocumentNames() {
+    return {"dtd_nested_entities",         "external_entity",
+            "one_unit_over_the_limit",     "largest_receipt",
+            "nesting_half_a_million_deep", "megabyte_text_attribute",
+            "megabyte_base64_attribute",   "megabyte_ignored_attribute",
+            "invalid_utf16_at_the_end",    "largest_value_of_three_byte_characters"};
+}
+
+std::u16string HostileDocument(std::string_view name) {
+    constexpr size_t kMegabyte = 1024 * 1024;
+    const std::u16string open = u"<Document><Positions>";
+    const std::u16string close = u"</Positions></Document>";
+    if (name == "dtd_nested_entities") return EntityBomb();
+    if (name == "external_entity") {
+        return u"<!DOCTYPE Document [<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>"
+               u"<Document><Positions><TextString Text=\"&secret;\"/></Positions></Document>";
+    }
+    if (name == "one_unit_over_the_limit") return ReceiptOfUnits(kMaxDocumentCodeUnits + 1);
+    if (name == "largest_receipt") return ReceiptOfUnits(kMaxDocumentCodeUnits);
+    if (name == "nesting_half_a_million_deep") {
+        return Repeated(open, u"<a>", 500'000, u"") + Repeated(u"", u"</a>", 500'000, close);
+    }
+    if (name == "megabyte_text_attribute") {
+        return open + u"<TextString Text=\"" + std::u16string(kMegabyte, u'Ж') + u"\"/>" + close;
+    }
+    if (name == "megabyte_base64_attribute") {
+        return open + u"<Barcode Type=\"QR\" ValueBase64=\"" + std::u16string(kMegabyte, u'A') +
+               u"\"/>" + close;
+    }
+    if (name == "megabyte_ignored_attribute") {
+        return u"<Document Note=\"" + std::u16string(kMegabyte, u'x') +
+               u"\"><Positions/></Document>";
+    }
+    if (name == "invalid_utf16_at_the_end") {
+        std::u16string text = ReceiptOfUnits(kMaxDocumentCodeUnits);
+        text.back() = 0xD800;
+        return text;
+    }
+    if (name == "largest_value_of_three_byte_characters") {
+        // One value as long as the size limit allows, of characters that take three UTF-8 bytes.
+        const std::u16string head = open + u"<TextString Text=\"";
+        const std::u16string tail = u"\"/>" + close;
+        return head + std::u16string(kMaxDocumentCodeUnits - head.size() - tail.size(), u'№') +
+               tail;
+    }
+    throw std::invalid_argument("no such hostile document: " + std::string(name));
+}
+
+std::string Utf8(std::u16string_view message) {
+    std::string utf8;
+    // Driver messages hold no surrogates, so every unit is one character.
+    for (char16_t unit : message) {
+        if (unit < 0x80) {
+            utf8.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace quorin::bench
