@@ -26,6 +26,7 @@ namespace {
 
 constexpr long kGetVersion = 0;
 constexpr long kGetLastError = 2;
+constexpr long kOpen = 5;
 constexpr long kMethodCount = 13;
 constexpr long kParameterCounts[kMethodCount] = {0, 7, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2};
 constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
@@ -89,28 +90,21 @@ private:
 };
 
 const std::u16string kArgumentTexts[] = {
-    u"ComPort",
-    u"BaudRate",
-    u"CutPaper",
-    u"FeedLines",
-    u"LineLength",
-    u"COM7",
-    u"COM1",
-    u"com7",
-    u"9600",
-    u"115200",
-    u"true",
-    u"false",
-    u"7",
-    u"0",
-    u"48",
-    u"Quorin-1",
-    u"Quorin-2",
-    u"",
-    u"<Document><Positions><TextString Text=\"Итого 1 795,00\"/>"
-    u"<Barcode Type=\"EAN13\" ValueBase64=\"NDg3MDIwNzMxMDA3NQ==\"/></Positions></Document>",
+    u"ComPort", u"BaudRate", u"CutPaper", u"FeedLines", u"LineLength", u"COM7",  u"COM3",
+    u"com7",    u"COM1",     u"9600",     u"115200",    u"true",       u"false", u"7",
+    u"0",       u"48",       u"64",       u"Quorin-1",  u"Quorin-2",   u"",
+};
+
+const std::u16string kDocuments[] = {
+    u"<Document><Positions><TextString Text=\"Итого 1 795,00&#10;Сдача 205,00\"/>"
+    u"<Barcode Type=\"EAN13\" ValueBase64=\"NDg3MDIwNzMxMDA3NQ==\"/>"
+    u"<Barcode BarcodeType=\"QR\" Barcode=\"https://check.example.kz/r?n=1\"/>"
+    u"</Positions></Document>",
+    u"<Document><Positions><TextString Text=\"Сәлем әлем, this line is longer than forty-eight "
+    u"columns\"/></Positions></Document>",
     u"<Document><Positions/></Document>",
     u"<Document><Positions><Note/></Positions></Document>",
+    u"<Document><Positions><TextString Text=\"ä\"/></Positions></Document>",
 };
 
 // Texts the variants point at stay in place for the whole input.
@@ -118,10 +112,25 @@ class CallBuilder {
 public:
     explicit CallBuilder(FuzzedDataProvider& input) : input_(input) {}
 
+    // A device id the driver handed out, so that later calls can name a printer it knows.
+    void Remember(std::u16string deviceId) { deviceIds_.push_back(std::move(deviceId)); }
+
     std::u16string Text() {
-        if (input_.ConsumeBool()) {
-            return kArgumentTexts[input_.ConsumeIntegralInRange<size_t>(
-                0, std::size(kArgumentTexts) - 1)];
+        switch (input_.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                return kArgumentTexts[input_.ConsumeIntegralInRange<size_t>(
+                    0, std::size(kArgumentTexts) - 1)];
+            case 1:
+                return kDocuments[input_.ConsumeIntegralInRange<size_t>(0,
+                                                                        std::size(kDocuments) - 1)];
+            case 2:
+                if (!deviceIds_.empty()) {
+                    return deviceIds_[input_.ConsumeIntegralInRange<size_t>(0,
+                                                                            deviceIds_.size() - 1)];
+                }
+                break;
+            default:
+                break;
         }
         const std::string bytes = input_.ConsumeRandomLengthString(256);
         std::u16string text(bytes.size() / 2, u'\0');
@@ -202,6 +211,7 @@ private:
 
     FuzzedDataProvider& input_;
     std::deque<std::u16string> texts_;
+    std::vector<std::u16string> deviceIds_;
 };
 
 struct LastError {
@@ -302,7 +312,9 @@ private:
             if (std::memcmp(&arguments[i], &argumentsBefore[i], sizeof(tVariant)) == 0) continue;
             Require(static_cast<long>(i) < count, "driver wrote past the argument count");
             if (arguments[i].vt == VTYPE_PWSTR) {
-                memory_.TakeString(arguments[i].pwstrVal, arguments[i].wstrLen, "out-argument");
+                std::u16string text =
+                    memory_.TakeString(arguments[i].pwstrVal, arguments[i].wstrLen, "out-argument");
+                if (index == kOpen && !text.empty()) builder_.Remember(std::move(text));
             }
         }
 

@@ -23,7 +23,7 @@ public:
     // The printer's answer to its next request, or a change of its status or columns.
     void Script() {
         using namespace testing;
-        switch (input_.ConsumeIntegralInRange(0, 11)) {
+        switch (input_.ConsumeIntegralInRange(0, 13)) {
             case 0:
                 printer_.Then(Nak());
                 break;
@@ -58,6 +58,16 @@ public:
             case 10:
                 printer_.errorTexts[input_.ConsumeIntegral<int32_t>()] =
                     input_.ConsumeRandomLengthString(40);
+                break;
+            case 11:
+                services_.failWrites = input_.ConsumeBool();
+                break;
+            case 12:
+                if (input_.ConsumeBool()) {
+                    services_.readFailureCode = 5;
+                } else {
+                    services_.readFailureCode.reset();
+                }
                 break;
             default:
                 printer_.Then(After(input_.ConsumeIntegralInRange(0, 2000), Answer()));
