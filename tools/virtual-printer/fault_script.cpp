@@ -41,8 +41,8 @@ const std::map<std::string, ActionSpec>& Actions() {
 }
 
 std::string ActionName(FaultKind kind) {
-    for (const auto& [name, spec] : Actions()) {
-        if (spec.kind == kind) {
+    for (const auto& [name, entry] : Actions()) {
+        if (entry.kind == kind) {
             return name;
         }
     }
@@ -238,12 +238,12 @@ FaultScript FaultScript::Parse(std::string_view text, const std::string& source_
         if (!parser.Split(action, settings)) {
             continue;
         }
-        const auto spec = Actions().find(action);
-        if (spec == Actions().end()) {
+        const auto entry = Actions().find(action);
+        if (entry == Actions().end()) {
             parser.Fail("unknown action \"" + action + "\"");
         }
         FaultRule rule;
-        rule.kind = spec->second.kind;
+        rule.kind = entry->second.kind;
         rule.line = line_number;
         for (const auto& [key, value] : settings) {
             if (key == "cmd") {
@@ -254,7 +254,7 @@ FaultScript FaultScript::Parse(std::string_view text, const std::string& source_
                 rule.count = value == "all" ? std::nullopt
                                             : std::optional<unsigned>(ParseNumber<unsigned>(
                                                   parser, key, value, 1, 1000000));
-            } else if (spec->second.keys.count(key) == 0) {
+            } else if (entry->second.keys.count(key) == 0) {
                 parser.Fail("\"" + key + "\" does not apply to " + action);
             } else if (key == "ms") {
                 rule.ms = ParseNumber<unsigned>(parser, key, value, 0, 600000);
