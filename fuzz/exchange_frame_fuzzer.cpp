@@ -26,8 +26,11 @@ using testing::VirtualPrinter;
 
 constexpr uint64_t kSendDeadlineMs = 15000;
 constexpr int kMaxSends = 3;
-// An attempt notices its deadline between reads, which last one read timeout at most.
-constexpr uint64_t kDeadlineSlackMs = platform::kReadTimeoutMs + 1;
+// An attempt's deadline counts from when its frame has left the port (a 512-byte frame at
+// 115200 baud and the margin), and is noticed between reads, which last one read timeout at most.
+constexpr uint64_t kDeadlineSlackMs =
+    platform::SendTimeMs(frame::kMaxRequestData + frame::kRequestFraming, 115200) +
+    platform::kReadTimeoutMs + 1;
 constexpr int32_t kCommands[] = {45, 255, 90, 100, 42, 84, 44, 46};
 constexpr size_t kMaxExchanges = 4;
 constexpr char kNak = 0x15;

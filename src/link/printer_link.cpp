@@ -1,5 +1,6 @@
 #include "link/printer_link.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -13,8 +14,8 @@ namespace {
 
 using namespace frame;
 
-// The printer has this long after a send, or after the last byte it sent, before the attempt
-// counts as failed; a SYN renews it.
+// The printer has this long after a send has left the port, or after the last byte it sent,
+// before the attempt counts as failed; a SYN renews it.
 constexpr uint64_t kQuietPeriodMs = 500;
 // However busy the printer says it is, one send waits no longer than this.
 constexpr uint64_t kSendDeadlineMs = 15000;
@@ -95,6 +96,15 @@ public:
         return Event::kFailed;
     }
 
+    bool IsIdle() const { return state_ == State::kWaitingForSoh; }
+
+    // Back to waiting for a frame, forgetting any part of one.
+    void Reset() {
+        buffer_.clear();
+        expectedLength_ = 0;
+        state_ = State::kWaitingForSoh;
+    }
+
     ReplyFrame Reply() const {
         const size_t eot = expectedLength_ - kReplyFraming + kDataOffset;
         return ReplyFrame{buffer_.substr(kDataOffset, eot - kDataOffset),
@@ -128,9 +138,7 @@ private:
         if (static_cast<uint8_t>(frame[kSequenceOffset]) != sequence_ ||
             frame.substr(kCommandOffset, kNumberBytes) != command_) {
             // A late answer to an earlier request: forget it and keep listening.
-            buffer_.clear();
-            expectedLength_ = 0;
-            state_ = State::kWaitingForSoh;
+            Reset();
             return Event::kHeard;
         }
         return Event::kAccepted;
@@ -143,24 +151,44 @@ private:
     size_t expectedLength_ = 0;
 };
 
+// Writes the request and returns the moment its last byte has left the port. A port may report
+// a write done once the bytes are in its buffer (a kernel queue, a USB adapter), so the frame's
+// own time on the line counts from the start of the write.
+uint64_t SendFrame(PrinterLink& link, std::string_view request) {
+    const uint64_t start = link.clock->NowMs();
+    if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
+        throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
+    }
+    return std::max(link.clock->NowMs(),
+                    start + platform::SendTimeMs(request.size(), link.baudRate));
+}
+
 // One attempt: listens until the reply is in, the printer rejects the frame or breaks it, it
-// stays quiet for the quiet period, or the send deadline passes.
+// stays quiet for the quiet period, or the send deadline passes. Both deadlines count from the
+// moment the request has left the port. A NAK or a broken frame that comes while the request is
+// still on the line ends the attempt only once the request has left, so that no copy is sent on
+// top of it; a sound reply in the meantime is still taken.
 std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view request,
-                                         uint64_t sendDeadline) {
+                                         uint64_t sentAt, uint64_t sendDeadline) {
     platform::TickClock& clock = *link.clock;
     ReplyReceiver receiver(request);
-    uint64_t quietDeadline = clock.NowMs() + kQuietPeriodMs;
+    uint64_t quietDeadline = sentAt + kQuietPeriodMs;
+    bool rejected = false;
     for (;;) {
         if (clock.NowMs() >= sendDeadline) return std::nullopt;
+        if (rejected && receiver.IsIdle() && clock.NowMs() >= sentAt) return std::nullopt;
         uint8_t byte = 0;
         if (link.port->ReadByte(byte)) {
             switch (receiver.Feed(byte)) {
                 case ReplyReceiver::Event::kAccepted:
                     return receiver.Reply();
                 case ReplyReceiver::Event::kFailed:
-                    return std::nullopt;
+                    if (clock.NowMs() >= sentAt) return std::nullopt;
+                    rejected = true;
+                    receiver.Reset();
+                    continue;
                 case ReplyReceiver::Event::kHeard:
-                    quietDeadline = clock.NowMs() + kQuietPeriodMs;
+                    quietDeadline = std::max(quietDeadline, clock.NowMs() + kQuietPeriodMs);
                     break;
                 case ReplyReceiver::Event::kDropped:
                     break;
@@ -184,6 +212,7 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
     link.sequence = kFirstSequence;
     link.port = services.OpenSerialPort(comPort, baudRate);
     link.clock = &services.Clock();
+    link.baudRate = baudRate;
     constexpr uint64_t kSequenceSpan = kLastSequence - kFirstSequence + 1;
     link.sequence = kFirstSequence + static_cast<int32_t>(link.clock->NowMs() % kSequenceSpan);
 }
@@ -195,12 +224,9 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
     const std::string request = BuildRequestFrame(sequence, command, data);
 
     for (int sends = 0;;) {
-        if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()),
-                                 request.size())) {
-            throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
-        }
-        const uint64_t sendDeadline = link.clock->NowMs() + kSendDeadlineMs;
-        std::optional<ReplyFrame> reply = ListenForReply(link, request, sendDeadline);
+        const uint64_t sentAt = SendFrame(link, request);
+        const uint64_t sendDeadline = sentAt + kSendDeadlineMs;
+        std::optional<ReplyFrame> reply = ListenForReply(link, request, sentAt, sendDeadline);
         if (reply) return std::move(*reply);
         // An attempt that used up its whole deadline is never followed by another one.
         if (link.clock->NowMs() >= sendDeadline || ++sends == kMaxSends) {

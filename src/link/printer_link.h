@@ -16,11 +16,12 @@ struct ReplyFrame {
     std::string status;  // the eight STATUS bytes
 };
 
-// The open port and the frame sequence number of one printer connection.
+// The open port, its line speed and the frame sequence number of one printer connection.
 struct PrinterLink {
     std::unique_ptr<platform::SerialPort> port;
     platform::TickClock* clock = nullptr;
     int32_t sequence = frame::kFirstSequence;
+    uint32_t baudRate = 115200;  // what the port was opened at; frames take their time on it
 };
 
 // Opens the settings' port into the link and seeds its sequence number from the tick clock.
@@ -28,7 +29,8 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
               uint32_t baudRate);
 
 // Sends one command frame and returns the matching reply, re-sending on NAK, silence or a bad
-// frame up to three sends in all. Raises "Превышен размер кадра Quorin" for more than 496 data
+// frame up to three sends in all. The waits of each send count from the moment its last byte has
+// left at the line's speed, and no copy is sent while an earlier one can still be on the wire. Raises "Превышен размер кадра Quorin" for more than 496 data
 // bytes, before anything is sent or the sequence number moves.
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data);
 

@@ -175,9 +175,11 @@ TEST_F(ExecuteCommandTest, ErrorTextThatNeverComesLeavesTheCodeAfterTwoExchanges
         Reaction textReply;
         uint64_t elapsedMs;
     } cases[] = {
-        {"silence", Silence(), 1575},
-        {"NAK", Nak(), 0},
-        {"broken frame", Defective(FrameDefect::kWrongChecksum), 0},
+        {"silence", Silence(), 3 * OnReadStep(kStatusFrameSentMs + 500)},
+        // Each send waits for its frame to leave the port before the next goes out.
+        {"NAK", Nak(), 3 * OnReadStep(kStatusFrameSentMs)},
+        {"broken frame", Defective(FrameDefect::kWrongChecksum),
+         3 * OnReadStep(kStatusFrameSentMs)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

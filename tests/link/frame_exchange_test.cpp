@@ -98,8 +98,10 @@ Reaction HeaderOnly(const char* length) {
     };
 }
 
-// A rejected or missing reply is answered by sending the very same frame again; a NAK or a broken
-// frame at once, silence once the quiet period of 500 ms has passed (in 35 ms read steps).
+// A rejected or missing reply is answered by sending the very same frame again; after a NAK or a
+// broken frame as soon as the frame has surely left the port (its 2 ms on the line at 115200 and
+// the 20 ms margin), after silence once the quiet period of 500 ms has passed since then. The
+// fake's line is instant, so the NAK comes before that moment; reads go in 35 ms steps.
 struct ResendCase {
     const char* name;
     Reaction firstReply;
@@ -107,20 +109,21 @@ struct ResendCase {
 };
 
 TEST(FrameExchangeResend, RejectedOrMissingReplyIsFollowedByTheSameFrameAgain) {
+    constexpr uint64_t kRejected = OnReadStep(kStatusFrameSentMs);
     const ResendCase cases[] = {
-        {"NAK", Nak(), 0},
-        {"silence", Silence(), 525},
-        {"LEN 50", Defective(FrameDefect::kLenBelowRange), 0},
-        {"LEN 50 judged on its own", HeaderOnly("0032"), 0},
-        {"LEN 532 judged on its own", HeaderOnly("0214"), 0},
-        {"LEN 0 judged on its own", HeaderOnly("0000"), 0},
-        {"LEN 532", Defective(FrameDefect::kLenAboveRange), 0},
-        {"LEN byte above 0x3F", Defective(FrameDefect::kLenByteOutOfRange), 0},
-        {"wrong BCC", Defective(FrameDefect::kWrongChecksum), 0},
-        {"BCC byte above 0x3F", Defective(FrameDefect::kChecksumByteOutOfRange), 0},
-        {"no ETX", Defective(FrameDefect::kNoEtx), 0},
-        {"no ENQ", Defective(FrameDefect::kNoEnq), 0},
-        {"no EOT", Defective(FrameDefect::kNoEot), 0},
+        {"NAK", Nak(), kRejected},
+        {"silence", Silence(), OnReadStep(kStatusFrameSentMs + 500)},
+        {"LEN 50", Defective(FrameDefect::kLenBelowRange), kRejected},
+        {"LEN 50 judged on its own", HeaderOnly("0032"), kRejected},
+        {"LEN 532 judged on its own", HeaderOnly("0214"), kRejected},
+        {"LEN 0 judged on its own", HeaderOnly("0000"), kRejected},
+        {"LEN 532", Defective(FrameDefect::kLenAboveRange), kRejected},
+        {"LEN byte above 0x3F", Defective(FrameDefect::kLenByteOutOfRange), kRejected},
+        {"wrong BCC", Defective(FrameDefect::kWrongChecksum), kRejected},
+        {"BCC byte above 0x3F", Defective(FrameDefect::kChecksumByteOutOfRange), kRejected},
+        {"no ETX", Defective(FrameDefect::kNoEtx), kRejected},
+        {"no ENQ", Defective(FrameDefect::kNoEnq), kRejected},
+        {"no EOT", Defective(FrameDefect::kNoEot), kRejected},
     };
     for (const ResendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,9 +196,10 @@ TEST_F(FrameExchange, SynKeepsTheAttemptOpenWhileNoiseDoesNot) {
     } cases[] = {
         // Twenty bytes 100 ms apart: the last SYN comes at 2000 ms and renews the wait to 2500.
         {"SYN", '\x16', 2525},
-        // Noise leaves the quiet deadline where the send put it.
-        {"noise", '\x7f', 500},
-        {"stray ETX", '\x03', 500},
+        // Noise leaves the quiet deadline where the send put it, 522 ms after the write: the
+        // reads follow the bytes to 500 ms, and the next read step ends at 535.
+        {"noise", '\x7f', 535},
+        {"stray ETX", '\x03', 535},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +228,8 @@ TEST_F(FrameExchange, AttemptThatRanIntoTheSendDeadlineIsNotRepeated) {
     EXPECT_EQ(error.message(),
               u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью");
     EXPECT_EQ(printer.received().size(), 1u);
-    EXPECT_GE(Now(), start + 15000);
-    EXPECT_LT(Now(), start + 15000 + 35);
+    EXPECT_GE(Now(), start + kStatusFrameSentMs + 15000);
+    EXPECT_LT(Now(), start + kStatusFrameSentMs + 15000 + 35);
 }
 
 TEST_F(FrameExchange, SynBurstThatStopsShortOfTheDeadlineEndsInAQuietPeriodAndAResend) {
@@ -349,6 +353,214 @@ TEST(FrameChecksumTest, SumsUnsignedBytesModulo65536) {
     EXPECT_EQ(FrameChecksum("\xff\x01"), 0x100);
     EXPECT_EQ(FrameChecksum(Bytes(257, '\xff')), (257 * 255) % 65536);
     EXPECT_EQ(FrameChecksum(Bytes(300, '\xff')), (300 * 255) % 65536);
+}
+
+// A printer on a line that carries bytes at the speed the port was opened at, both ways.
+struct PacedLineSetup {
+    PacedLineSetup(uint32_t baud, LinePace pace) {
+        services.pace = pace;
+        services.Attach(u"COM7", printer);
+        OpenPort(link, services, u"COM7", baud);
+    }
+
+    VirtualPrinter printer;
+    FakeLinkServices services;
+    PrinterLink link;
+};
+
+const char* PaceName(LinePace pace) {
+    return pace == LinePace::kBuffered ? "write returns at once" : "write waits for the line";
+}
+
+// Frames whose own time on the line is longer than the quiet period: the bug was a re-send that
+// started while the printer was still receiving the first copy.
+struct SlowFrameCase {
+    uint32_t baud;
+    size_t dataBytes;
+    uint64_t wireMs;  // the whole frame's time on the line
+};
+
+constexpr SlowFrameCase kSlowFrames[] = {
+    {9600, 496, 534},   // 512 bytes
+    {2400, 496, 2134},  // 512 bytes
+    {1200, 84, 834},    // 100 bytes
+    {1200, 496, 4267},  // 512 bytes
+};
+
+TEST(FrameExchangeOnAPacedLine, SilenceIsCountedFromTheFramesLastByteAndNoCopyOverlapsAnother) {
+    for (const SlowFrameCase& c : kSlowFrames) {
+        for (LinePace pace : {LinePace::kBuffered, LinePace::kDrained}) {
+            SCOPED_TRACE(std::to_string(c.baud) + " baud, " + std::to_string(c.dataBytes) +
+                         " data bytes, " + PaceName(pace));
+            PacedLineSetup line(c.baud, pace);
+            line.printer.Otherwise(Silence());
+            const uint64_t start = line.services.clock.NowMs();
+
+            const DriverError error =
+                FailureOf([&] { ExchangeFrame(line.link, 42, Bytes(c.dataBytes, 'x')); });
+
+            EXPECT_EQ(error.message(),
+                      u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью");
+            const std::vector<ReceivedFrame>& sent = line.printer.received();
+            ASSERT_EQ(sent.size(), 3u) << "three sends at most";
+            EXPECT_EQ(sent[0].at - sent[0].sentAt, c.wireMs);
+            for (size_t i = 1; i < sent.size(); ++i) {
+                EXPECT_EQ(sent[i].raw, sent[0].raw);
+                EXPECT_FALSE(sent[i].sentOverEarlierFrame) << "send " << i + 1;
+                // Not before the earlier copy's last byte plus the quiet period; no later than
+                // the margin and one read step after that.
+                EXPECT_GE(sent[i].sentAt, sent[i - 1].at + 500) << "send " << i + 1;
+                EXPECT_LE(sent[i].sentAt, sent[i - 1].at + 500 + 20 + 35) << "send " << i + 1;
+            }
+            EXPECT_GE(line.services.clock.NowMs(), sent[2].at + 500);
+            EXPECT_LE(line.services.clock.NowMs() - start, 3 * (c.wireMs + 500 + 20 + 35));
+        }
+    }
+}
+
+TEST(FrameExchangeOnAPacedLine, ReplyAfterASlowFrameIsTakenWithoutAResend) {
+    const struct {
+        const char* name;
+        Reaction reply;
+        uint64_t answerDelayMs;
+    } replies[] = {
+        {"at once", AnswerWith("0\t"), 0},
+        {"just inside the quiet period", After(480, AnswerWith("0\t")), 480},
+        // 505 bytes: over four seconds at 1200 baud; each byte renews the quiet period.
+        {"longest reply", AnswerWith(Bytes(480, 'r')), 0},
+    };
+    for (const SlowFrameCase& c : kSlowFrames) {
+        for (const auto& r : replies) {
+            SCOPED_TRACE(std::to_string(c.baud) + " baud, " + std::to_string(c.dataBytes) +
+                         " data bytes, reply " + r.name);
+            PacedLineSetup line(c.baud, LinePace::kBuffered);
+            line.printer.Then(r.reply);
+
+            const ReplyFrame reply = ExchangeFrame(line.link, 42, Bytes(c.dataBytes, 'x'));
+
+            ASSERT_EQ(line.printer.received().size(), 1u);
+            const ReceivedFrame& request = line.printer.received()[0];
+            const uint64_t replyBytes = reply.data.size() + 25;
+            // The reply was read as the line delivered it, not sooner.
+            EXPECT_GE(line.services.clock.NowMs(),
+                      request.at + r.answerDelayMs + platform::WireTimeMs(replyBytes, c.baud));
+        }
+    }
+}
+
+TEST(FrameExchangeOnAPacedLine, SynRenewalsStillHoldTheAttemptOpenAfterASlowFrame) {
+    for (LinePace pace : {LinePace::kBuffered, LinePace::kDrained}) {
+        SCOPED_TRACE(PaceName(pace));
+        PacedLineSetup line(1200, pace);
+        line.printer.Then(SynBurst(10, 400, After(400, AnswerWith("0\tbusy, then done\t"))));
+
+        EXPECT_EQ(ExchangeFrame(line.link, 42, Bytes(496, 'x')).data, "0\tbusy, then done\t");
+
+        ASSERT_EQ(line.printer.received().size(), 1u);
+        // Ten SYNs 400 ms apart, the reply 400 ms after the last, and its time on the line.
+        const size_t replyBytes = std::string("0\tbusy, then done\t").size() + 25;
+        EXPECT_EQ(line.services.clock.NowMs(), line.printer.received()[0].at + 11 * 400 +
+                                                   platform::WireTimeMs(replyBytes, 1200));
+    }
+}
+
+TEST(FrameExchangeOnAPacedLine, SynRenewalsEndAtTheSendDeadlineCountedFromTheFramesLastByte) {
+    PacedLineSetup line(1200, LinePace::kBuffered);
+    line.printer.Then(SynBurst(100, 400, Silence()));
+    line.printer.Then(AnswerWith("0\tnever asked for\t"));
+    const uint64_t start = line.services.clock.NowMs();
+
+    FailureOf([&] { ExchangeFrame(line.link, 42, Bytes(496, 'x')); });
+
+    EXPECT_EQ(line.printer.received().size(), 1u);
+    const uint64_t sentAt = start + platform::SendTimeMs(512, 1200);
+    EXPECT_GE(line.services.clock.NowMs(), sentAt + 15000);
+    EXPECT_LT(line.services.clock.NowMs(), sentAt + 15000 + 35);
+}
+
+TEST(FrameExchangeOnAPacedLine, NakThatComesWhileTheFrameIsStillOnTheLineBringsNoCopyOnTopOfIt) {
+    // A NAK left over from before, heard while the slow frame is still crossing: the copy that
+    // follows it waits until the first has left.
+    PacedLineSetup line(1200, LinePace::kBuffered);
+    const uint64_t start = line.services.clock.NowMs();
+    line.printer.Put("\x15", start + 100);
+    line.printer.Then(Silence());
+
+    EXPECT_EQ(ExchangeFrame(line.link, 42, Bytes(496, 'x')).data, "0\t");
+
+    const std::vector<ReceivedFrame>& sent = line.printer.received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[1].sentOverEarlierFrame);
+    EXPECT_GT(sent[0].at, start + 4000);
+    EXPECT_GE(sent[1].sentAt, sent[0].at + 20);
+    EXPECT_LT(sent[1].sentAt, sent[0].at + 20 + 35);
+}
+
+TEST(FrameExchangeOnAPacedLine, SoundReplyToTheFirstCopyAfterAStrayNakIsTakenWithoutAResend) {
+    PacedLineSetup line(1200, LinePace::kBuffered);
+    line.printer.Put("\x15", line.services.clock.NowMs() + 10);
+    line.printer.Then(AnswerWith("0\tfirst copy\t"));
+
+    // The 16-byte frame is on the line for 134 ms; the reply starts once it has arrived.
+    EXPECT_EQ(ExchangeFrame(line.link, 45, {}).data, "0\tfirst copy\t");
+    EXPECT_EQ(line.printer.received().size(), 1u);
+}
+
+TEST(FrameExchangeOnAPacedLine, AtTheDefaultSpeedASilentPrinterStillCostsThreeQuietPeriods) {
+    // 115200 baud: a status frame is on the line for 2 ms, so the quiet periods in 35 ms read
+    // steps come out as before, whether the line is instant or paced. A write that waits for the
+    // line starts the read steps 2 ms later.
+    const struct {
+        LinePace pace;
+        uint64_t resendAfterMs;
+    } cases[] = {
+        {LinePace::kInstant, 525},
+        {LinePace::kBuffered, 525},
+        {LinePace::kDrained, 527},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.pace));
+        PacedLineSetup line(115200, c.pace);
+        line.printer.Otherwise(Silence());
+        const uint64_t start = line.services.clock.NowMs();
+        FailureOf([&] { ExchangeFrame(line.link, 45, {}); });
+        const std::vector<ReceivedFrame>& sent = line.printer.received();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0].sentAt, start);
+        EXPECT_EQ(sent[1].sentAt, start + c.resendAfterMs);
+        EXPECT_EQ(sent[2].sentAt, start + 2 * c.resendAfterMs);
+        EXPECT_EQ(line.services.clock.NowMs(), start + 3 * c.resendAfterMs);
+    }
+}
+
+TEST(LineTiming, WireTimeIsTenBitsAByteRoundedUp) {
+    const struct {
+        size_t bytes;
+        uint32_t baud;
+        uint64_t ms;
+    } cases[] = {
+        {0, 1200, 0},     {1, 1200, 9},    {100, 1200, 834},  {512, 1200, 4267},
+        {512, 9600, 534}, {16, 115200, 2}, {512, 115200, 45}, {115, 115200, 10},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::WireTimeMs(c.bytes, c.baud), c.ms) << c.bytes << " at " << c.baud;
+    }
+}
+
+TEST(LineTiming, WriteBoundStaysOneSecondFromTenThousandBaudUpAndAlwaysCoversTheFrame) {
+    const struct {
+        uint32_t baud;
+        uint32_t perByteMs;
+    } cases[] = {{1200, 8},  {2400, 4},  {4800, 2},  {9600, 1},  {9999, 1},
+                 {10000, 1}, {10001, 0}, {19200, 0}, {57600, 0}, {115200, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::WriteTimeoutPerByteMs(c.baud), c.perByteMs) << c.baud;
+    }
+    EXPECT_EQ(platform::WriteBoundMs(512, 115200), 1000u);
+    for (uint32_t baud = 1200; baud <= 115200; ++baud) {
+        // The longest frame and the margin leave the port well inside the bound, at any speed.
+        ASSERT_GT(platform::WriteBoundMs(512, baud), platform::SendTimeMs(512, baud)) << baud;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,16 @@
 
 namespace quorin::testing {
 
+// The fake reads in steps of the read timeout: the first step at or after `ms`.
+constexpr uint64_t OnReadStep(uint64_t ms) {
+    return (ms + platform::kReadTimeoutMs - 1) / platform::kReadTimeoutMs *
+           platform::kReadTimeoutMs;
+}
+
+// A status request (16 bytes) has surely left the port this long after its write began, at the
+// speed the tests open their lines at unless they say otherwise.
+constexpr uint64_t kStatusFrameSentMs = platform::SendTimeMs(16, 115200);
+
 // A virtual printer on COM7 behind fake system services.
 class LinkTest : public ::testing::Test {
 protected:

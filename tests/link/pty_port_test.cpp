@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,60 +19,16 @@
 #include "link_test_fixture.h"
 #include "platform/port_messages.h"
 #include "platform/posix/serial_device.h"
+#include "support/pty_host.h"
 #include "support/pty_printer.h"
 
 namespace quorin::testing {
 namespace {
 
-// COM7 is the pseudo-terminal; time is the system's own.
-class PtyLinkServices final : public platform::LinkServices {
-public:
-    explicit PtyLinkServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
-
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
-                                                         uint32_t baudRate) override {
-        if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
-        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
-    }
-    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
-
-private:
-    std::string devicePath_;
-};
-
-// The driver's methods as the host calls them.
-class HostCalls {
-public:
-    explicit HostCalls(AddIn& component) : component_(component) {
-        component_.setMemManager(&memory_);
-    }
-
-    bool Call(const char16_t* name, std::vector<tVariant>& args) {
-        tVariant result = EmptyVariant();
-        EXPECT_TRUE(component_.CallAsFunc(component_.FindMethod(name), &result, args.data(),
-                                          static_cast<long>(args.size())));
-        return result.vt == VTYPE_BOOL && result.bVal;
-    }
-
-    std::u16string LastErrorMessage() {
-        std::vector<tVariant> args{EmptyVariant()};
-        tVariant result = EmptyVariant();
-        component_.CallAsFunc(component_.FindMethod(u"GetLastError"), &result, args.data(), 1);
-        return VariantText(args[0]);
-    }
-
-    testing::VariantStrings texts;
-
-private:
-    AddIn& component_;
-    CountingMemoryManager memory_;
-};
-
-// The message of a port held by someone else: the terminal's exclusive mode refuses the open
-// (EBUSY), or, for a caller who may ignore that, the advisory lock does (EWOULDBLOCK).
+// The message of a port held by someone else, the same whether the terminal's exclusive mode
+// refuses the open or, for root, who passes that, the advisory lock does.
 bool IsBusyMessage(const std::u16string& message) {
-    return message == platform::PortOpenFailure(u"COM7", EBUSY).message() ||
-           message == platform::PortOpenFailure(u"COM7", EWOULDBLOCK).message();
+    return message == platform::PortOpenFailure(u"COM7", EBUSY).message();
 }
 
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
@@ -167,6 +125,31 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
         EXPECT_EQ(settings.c_oflag & OPOST, 0u);
     }
     close(observer);
+}
+
+TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    std::unique_ptr<platform::SerialPort> port = platform::OpenSerialDevice(slave, u"COM7", 9600);
+    // The far end goes away: from now on every read of the line returns 0 at once.
+    close(master);
+
+    // However fast reads may come back, each waits out its read timeout, so a span of the
+    // system's own time holds only as many of them as read timeouts fit into it (a spinning
+    // read would make thousands).
+    platform::TickClock& clock = platform::SystemLinkServices().Clock();
+    constexpr uint64_t kSpanMs = 200;
+    const uint64_t end = clock.NowMs() + kSpanMs;
+    int reads = 0;
+    uint8_t byte = 0;
+    while (clock.NowMs() < end) {
+        EXPECT_FALSE(port->ReadByte(byte));
+        ++reads;
+    }
+    EXPECT_LE(reads, static_cast<int>(kSpanMs / platform::kReadTimeoutMs) + 1);
 }
 
 TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {

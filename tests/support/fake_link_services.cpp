@@ -1,6 +1,7 @@
 #include "support/fake_link_services.h"
 
 #include "platform/port_messages.h"
+#include "support/paced_line.h"
 
 namespace quorin::testing {
 
@@ -12,18 +13,29 @@ constexpr uint32_t kPortInUse = 5;
 // One open port of the fake: the line to one virtual printer.
 class FakeSerialPort final : public platform::SerialPort {
 public:
-    FakeSerialPort(FakeLinkServices& services, std::u16string comPort, VirtualPrinter& printer)
-        : services_(services), comPort_(std::move(comPort)), printer_(printer) {}
+    FakeSerialPort(FakeLinkServices& services, std::u16string comPort, VirtualPrinter& printer,
+                   uint32_t baudRate)
+        : services_(services),
+          comPort_(std::move(comPort)),
+          printer_(printer),
+          waitForDrain_(services.pace == LinePace::kDrained) {
+        if (services.pace != LinePace::kInstant) {
+            toPrinter_.SetSpeed(baudRate);
+            fromPrinter_.SetSpeed(baudRate);
+        }
+    }
     FakeSerialPort(const FakeSerialPort&) = delete;
     FakeSerialPort& operator=(const FakeSerialPort&) = delete;
     ~FakeSerialPort() override { services_.Release(comPort_); }
 
     bool ReadByte(uint8_t& byte) override {
         if (services_.readFailureCode) throw platform::PortReadFailure(*services_.readFailureCode);
-        const uint64_t now = services_.clock.NowMs();
+        const uint64_t until = services_.clock.NowMs() + platform::kReadTimeoutMs;
+        // A byte the printer put on the line reaches the host once the line has carried it.
+        const std::optional<uint64_t> put = printer_.NextDue();
         uint64_t at = 0;
-        if (printer_.NextByte(now + platform::kReadTimeoutMs, byte, at)) {
-            services_.clock.AdvanceTo(at);
+        if (put && fromPrinter_.ArrivalMs(1, *put) <= until && printer_.NextByte(*put, byte, at)) {
+            services_.clock.AdvanceTo(fromPrinter_.Carry(1, at));
             return true;
         }
         services_.clock.Advance(platform::kReadTimeoutMs);
@@ -32,8 +44,10 @@ public:
 
     bool WriteAll(const uint8_t* data, size_t size) override {
         if (services_.failWrites) return false;
-        printer_.Receive(std::string_view(reinterpret_cast<const char*>(data), size),
-                         services_.clock.NowMs());
+        const uint64_t now = services_.clock.NowMs();
+        const uint64_t arrived = toPrinter_.Carry(size, now);
+        printer_.Receive(std::string_view(reinterpret_cast<const char*>(data), size), now, arrived);
+        if (waitForDrain_) services_.clock.AdvanceTo(arrived);
         return true;
     }
 
@@ -41,6 +55,9 @@ private:
     FakeLinkServices& services_;
     std::u16string comPort_;
     VirtualPrinter& printer_;
+    const bool waitForDrain_;
+    PacedLine toPrinter_;
+    PacedLine fromPrinter_;
 };
 
 std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
@@ -54,7 +71,7 @@ std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
     held_.insert(comPort);
     ++opens;
     lastBaudRate = baudRate;
-    return std::make_unique<FakeSerialPort>(*this, comPort, *printer->second);
+    return std::make_unique<FakeSerialPort>(*this, comPort, *printer->second, baudRate);
 }
 
 void FakeLinkServices::Release(const std::u16string& comPort) {

@@ -17,6 +17,16 @@ namespace quorin::testing {
 // a virtual clock. A port with no printer attached does not exist (Windows 2); a port already
 // held cannot be opened again (Windows 5). Opening a port empties its line, as a purge does.
 // A read with nothing due within the read timeout moves the clock on by that timeout.
+//
+// How the line carries bytes is up to the test: at once (a printer acts on a frame the moment it
+// is written), or paced at the speed the port was opened at, both ways, with a write that returns
+// either at once (the bytes wait in a buffer) or only when its last byte has left.
+enum class LinePace {
+    kInstant,
+    kBuffered,
+    kDrained,
+};
+
 class FakeLinkServices final : public platform::LinkServices {
 public:
     explicit FakeLinkServices(uint64_t startMs = 1000000) : clock(startMs) {}
@@ -38,6 +48,7 @@ public:
     std::optional<uint32_t> refuseConfigureCode;  // every open fails at configuring
     std::optional<uint32_t> readFailureCode;      // every read fails
     bool failWrites = false;                      // every write reports a short frame
+    LinePace pace = LinePace::kInstant;           // for ports opened from now on
 
     int opens = 0;   // ports opened and handed out
     int closes = 0;  // ports handed out and closed since

@@ -122,10 +122,10 @@ void VirtualPrinter::Then(int times, const Reaction& reaction) {
     for (int i = 0; i < times; ++i) script_.push_back(reaction);
 }
 
-void VirtualPrinter::Receive(std::string_view bytes, uint64_t now) {
+void VirtualPrinter::Receive(std::string_view bytes, uint64_t sentAt, uint64_t arrivedAt) {
     writes_.emplace_back(bytes);
     incoming_.append(bytes);
-    TakeFrames(now);
+    TakeFrames(sentAt, arrivedAt);
 }
 
 void VirtualPrinter::Put(std::string bytes, uint64_t at) {
@@ -138,6 +138,11 @@ bool VirtualPrinter::NextByte(uint64_t until, uint8_t& byte, uint64_t& at) {
     byte = static_cast<uint8_t>(pending_.begin()->second);
     pending_.erase(pending_.begin());
     return true;
+}
+
+std::optional<uint64_t> VirtualPrinter::NextDue() const {
+    if (pending_.empty()) return std::nullopt;
+    return pending_.begin()->first;
 }
 
 std::string VirtualPrinter::TakeAllPending() {
@@ -207,7 +212,7 @@ std::string VirtualPrinter::BuildReply(const ReceivedFrame& request, std::string
     return frame;
 }
 
-void VirtualPrinter::TakeFrames(uint64_t now) {
+void VirtualPrinter::TakeFrames(uint64_t sentAt, uint64_t now) {
     for (;;) {
         const size_t start = incoming_.find(kSoh);
         incoming_.erase(0, start == std::string::npos ? incoming_.size() : start);
@@ -218,6 +223,7 @@ void VirtualPrinter::TakeFrames(uint64_t now) {
             ReceivedFrame broken;
             broken.raw = incoming_.substr(0, 5);
             broken.at = now;
+            broken.sentAt = sentAt;
             received_.push_back(broken);
             incoming_.erase(0, 1);
             React(broken, now);
@@ -229,6 +235,8 @@ void VirtualPrinter::TakeFrames(uint64_t now) {
         frame.raw = incoming_.substr(0, total);
         incoming_.erase(0, total);
         frame.at = now;
+        frame.sentAt = sentAt;
+        frame.sentOverEarlierFrame = !received_.empty() && sentAt < received_.back().at;
         frame.sequence = static_cast<uint8_t>(frame.raw[5]);
         const std::optional<uint32_t> command = ParseNibbles(std::string_view(frame.raw).substr(6));
         frame.command = command ? static_cast<int32_t>(*command) : -1;

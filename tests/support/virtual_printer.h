@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ struct ReceivedFrame {
     std::string data;
     std::string raw;      // the whole frame as it came
     bool intact = false;  // LEN, ENQ, ETX and BCC as the protocol wants them
-    uint64_t at = 0;      // the moment it arrived
+    uint64_t at = 0;      // the moment its last byte arrived
+    uint64_t sentAt = 0;  // the moment the host wrote it
+    // Written while the frame before it was still arriving: on a real line the two run together.
+    bool sentOverEarlierFrame = false;
 };
 
 // Bytes the printer puts on the line `delayMs` after the previous piece (the first piece counts
@@ -79,11 +83,16 @@ public:
     void Otherwise(Reaction reaction) { otherwise_ = std::move(reaction); }
 
     // Line side: bytes from the host at `now`.
-    void Receive(std::string_view bytes, uint64_t now);
+    void Receive(std::string_view bytes, uint64_t now) { Receive(bytes, now, now); }
+    // Bytes the host wrote at `sentAt` whose last one arrived at `arrivedAt`; the printer acts
+    // on them then.
+    void Receive(std::string_view bytes, uint64_t sentAt, uint64_t arrivedAt);
     // Bytes already on the line at `at`, not caused by any request.
     void Put(std::string bytes, uint64_t at);
     // The first byte that reaches the host no later than `until`, and when it arrives.
     bool NextByte(uint64_t until, uint8_t& byte, uint64_t& at);
+    // When the printer puts its next byte on the line, if it has one to send.
+    std::optional<uint64_t> NextDue() const;
     // Everything still to be sent, whenever it is due (for a real line, which has no script time).
     std::string TakeAllPending();
     // The line's buffers are emptied (a port being opened and purged).
@@ -101,7 +110,7 @@ public:
                            FrameDefect defect = FrameDefect::kNone) const;
 
 private:
-    void TakeFrames(uint64_t now);
+    void TakeFrames(uint64_t sentAt, uint64_t now);
     void React(const ReceivedFrame& request, uint64_t now);
 
     std::string incoming_;

@@ -237,6 +237,13 @@ std::string PrinterUnderTest::Exchange(std::uint16_t command, const std::string&
     return reply->data;
 }
 
+void PrinterUnderTest::ClosePort() {
+    if (port_ >= 0) {
+        close(port_);
+        port_ = -1;
+    }
+}
+
 std::optional<int> PrinterUnderTest::WaitForExit() {
     const auto deadline = Clock::now() + kPatience;
     while (pid_ > 0) {

@@ -50,6 +50,9 @@ public:
     // A request and the data of its reply, which must be a proper frame answering it.
     std::string Exchange(std::uint16_t command, const std::string& data);
 
+    // Closes the test's end of the port, as a driver does when it is done.
+    void ClosePort();
+
     // Sends the signal, then returns the exit status; nothing if it did not end in time.
     std::optional<int> Stop(int signal_number = SIGTERM);
     // Waits for the process to end on its own.

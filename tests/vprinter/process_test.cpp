@@ -73,11 +73,12 @@ TEST(VirtualPrinterProcess, EachStopSignalEndsCleanlyWithThePreviewWritten) {
     }
 }
 
-TEST(VirtualPrinterProcess, ExitAfterCutEndsOnceTheCutIsAnswered) {
+TEST(VirtualPrinterProcess, ExitAfterCutEndsOnceTheCutIsAnsweredAndThePortClosed) {
     PrinterUnderTest printer({{"--exit-after-cut"}, "", true});
     ASSERT_TRUE(printer.Ready());
     ASSERT_EQ(printer.Exchange(42, "last\t0\t0\t0\t0\t0\t"), "0\t");
     ASSERT_EQ(printer.Exchange(46, ""), "0\t");
+    printer.ClosePort();
     EXPECT_EQ(printer.WaitForExit(), 0);
     EXPECT_TRUE(std::filesystem::exists(printer.File("png")));
     EXPECT_NE(printer.ReadFile("log").find("stopped after the cut"), std::string::npos);

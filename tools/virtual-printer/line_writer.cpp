@@ -28,6 +28,8 @@ LineWriter::Result LineWriter::Write(std::string_view bytes) {
     }
     next_byte_ = std::max(next_byte_, StopSignals::Clock::now());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // A byte reaches the far end once its last bit has crossed the line.
+        next_byte_ += byte_time_;
         const auto wake = StopSignals::WaitUntil(-1, 0, next_byte_);
         if (wake == StopSignals::Wake::kStop) {
             return Result::kStopped;
@@ -36,7 +38,6 @@ LineWriter::Result LineWriter::Write(std::string_view bytes) {
         if (result != Result::kWritten) {
             return result;
         }
-        next_byte_ += byte_time_;
     }
     return Result::kWritten;
 }

@@ -64,8 +64,9 @@ int Serve(const vprinter::Options& options) {
         link.Create(options.link_path, line.SlavePath());
     }
     LineWriter writer(line.Master(), options.pace_baud);
-    PrinterSession session(line, printer, script, writer, log, text, image,
-                           SessionSettings{options.png_path, options.exit_after_cut});
+    PrinterSession session(
+        line, printer, script, writer, log, text, image,
+        SessionSettings{options.png_path, options.exit_after_cut, options.pace_baud});
 
     log.Line("ready on " + line.SlavePath() + ", columns " +
              std::to_string(options.printer.columns) + ", model " +

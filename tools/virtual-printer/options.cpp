@@ -40,7 +40,7 @@ const char* const kUsage =
     "  --log FILE          one line per frame received and its answer\n"
     "  --output FILE       plain-text rendering of the paper\n"
     "  --png FILE          receipt preview, written after each cut and at exit\n"
-    "  --pace-baud N       send no faster than a serial line at N baud\n"
+    "  --pace-baud N       receive and send no faster than a serial line at N baud\n"
     "  --exit-after-cut    stop once the first cut is answered\n"
     "  --help              show this text\n";
 

@@ -17,8 +17,6 @@ namespace {
 // A request frame is written in one go; a gap this long inside one means it will not be
 // finished.
 constexpr std::chrono::milliseconds kFrameGapLimit{500};
-constexpr std::chrono::milliseconds kDrainLimit{2000};
-constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr std::array<unsigned char, 7> kNoiseCycle = {0x00, 0x03, 0xFF, 0x7E, 0x04, 0x30, 0x0A};
 // Stands in for a control byte that a fault leaves out.
 constexpr char kMissingByte = 0x00;
@@ -53,7 +51,8 @@ PrinterSession::PrinterSession(PseudoTerminal& line, VirtualPrinter& printer, Fa
       log_(log),
       text_(text),
       image_(image),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      pace_(settings_.pace_baud) {}
 
 void PrinterSession::Run() {
     while (!finished_) {
@@ -73,8 +72,7 @@ void PrinterSession::Run() {
 }
 
 void PrinterSession::ReadAvailable() {
-    std::array<char, 4096> buffer{};
-    const ssize_t count = read(line_.Master(), buffer.data(), buffer.size());
+    const ssize_t count = ReadIntoIncoming();
     if (count <= 0) {
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
             // No client holds the port and the line reports it; wait a little rather than spin.
@@ -82,8 +80,33 @@ void PrinterSession::ReadAvailable() {
         }
         return;
     }
-    for (ssize_t i = 0; i < count && !finished_; ++i) {
-        switch (reader_.Feed(static_cast<unsigned char>(buffer[i]))) {
+    TakeIncoming();
+}
+
+ssize_t PrinterSession::ReadIntoIncoming() {
+    std::array<char, 4096> buffer{};
+    const ssize_t count = read(line_.Master(), buffer.data(), buffer.size());
+    const auto now = StopSignals::Clock::now();
+    for (ssize_t i = 0; i < count; ++i) {
+        incoming_.emplace_back(static_cast<unsigned char>(buffer[i]), now);
+    }
+    return count;
+}
+
+void PrinterSession::TakeIncoming() {
+    while (!incoming_.empty() && !finished_) {
+        const auto [byte, read_at] = incoming_.front();
+        incoming_.pop_front();
+        if (!reader_.InsideFrame() && byte == kSoh) {
+            frame_sent_over_earlier_ = pace_.BusyAt(read_at);
+        }
+        const auto arrival = pace_.Arrive(read_at);
+        const RequestReader::Result result = reader_.Feed(byte);
+        if (result == RequestReader::Result::kFrame || result == RequestReader::Result::kRejected) {
+            // The printer acts on a frame once its last byte is in, not when it was written.
+            WaitForArrival(arrival);
+        }
+        switch (result) {
             case RequestReader::Result::kSkipped:
                 break;
             case RequestReader::Result::kPending:
@@ -91,6 +114,11 @@ void PrinterSession::ReadAvailable() {
                 break;
             case RequestReader::Result::kFrame:
                 LogSkipped();
+                if (frame_sent_over_earlier_) {
+                    const bool copy = last_ && last_->request_wire == reader_.Frame().wire;
+                    log_.Line(std::string("rx frame sent while an earlier one was still arriving") +
+                              (copy ? ": a copy of it" : ""));
+                }
                 HandleFrame(reader_.Frame());
                 break;
             case RequestReader::Result::kRejected:
@@ -104,8 +132,20 @@ void PrinterSession::ReadAvailable() {
         }
     }
     LogSkipped();
-    frame_gap_deadline_ = reader_.InsideFrame() ? StopSignals::Clock::now() + kFrameGapLimit
-                                                : StopSignals::Clock::time_point::max();
+    frame_gap_deadline_ = reader_.InsideFrame()
+                              ? std::max(StopSignals::Clock::now(), pace_.FreeAt()) + kFrameGapLimit
+                              : StopSignals::Clock::time_point::max();
+}
+
+// Keeps reading the terminal while the line is still delivering a frame, so that bytes written
+// meanwhile are known to have been written then.
+void PrinterSession::WaitForArrival(StopSignals::Clock::time_point arrival) {
+    while (StopSignals::Clock::now() < arrival) {
+        const auto wake = StopSignals::WaitUntil(line_.Master(), POLLIN, arrival);
+        if (wake != StopSignals::Wake::kReady || ReadIntoIncoming() <= 0) {
+            return;
+        }
+    }
 }
 
 void PrinterSession::LogSkipped() {
@@ -172,7 +212,7 @@ void PrinterSession::HandleFrame(const RequestFrame& request) {
     }
     if (settings_.exit_after_cut && !repeat && outcome.paper &&
         outcome.paper->kind == PaperEvent::Kind::kCut) {
-        WaitForClientToRead();
+        WaitForClientToClose();
         finished_ = true;
     }
 }
@@ -288,13 +328,11 @@ void PrinterSession::WritePreview() {
     }
 }
 
-void PrinterSession::WaitForClientToRead() {
-    const auto end = StopSignals::Clock::now() + kDrainLimit;
-    while (line_.UnreadByClient() > 0 && StopSignals::Clock::now() < end) {
-        if (StopSignals::Sleep(kDrainStep) == StopSignals::Wake::kStop) {
-            return;
-        }
-    }
+void PrinterSession::WaitForClientToClose() {
+    // Only the client's close proves it has the answer: bytes on their way through the terminal
+    // show in no count, and the printer's exit would throw them away.
+    line_.LetGo();
+    StopSignals::WaitUntil(line_.Master(), POLLHUP, StopSignals::Clock::time_point::max());
 }
 
 }  // namespace vprinter

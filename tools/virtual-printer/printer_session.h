@@ -1,10 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "exchange_log.h"
 #include "fault_script.h"
+#include "line_pace.h"
 #include "line_writer.h"
 #include "pseudo_terminal.h"
 #include "receipt_image.h"
@@ -17,6 +22,7 @@ namespace vprinter {
 struct SessionSettings {
     std::string png_path;  // empty: no preview
     bool exit_after_cut = false;
+    unsigned pace_baud = 0;  // the driver's bytes arrive no faster than this line carries them
 };
 
 // Serves one pseudo-terminal: collects request frames, lets the fault script bend the answer,
@@ -27,7 +33,8 @@ public:
                    LineWriter& writer, ExchangeLog& log, TextReceipt& text, ReceiptImage& image,
                    SessionSettings settings);
 
-    // Returns when a stop signal arrives or, with exit_after_cut, once a cut was answered.
+    // Returns when a stop signal arrives or, with exit_after_cut, once a cut was answered and
+    // the client has closed the port.
     void Run();
     void WritePreview();
 
@@ -39,13 +46,17 @@ private:
     };
 
     void ReadAvailable();
+    // Reads what the terminal holds, stamped with the moment it was read; read()'s result.
+    ssize_t ReadIntoIncoming();
+    void TakeIncoming();
+    void WaitForArrival(StopSignals::Clock::time_point arrival);
     void HandleFrame(const RequestFrame& request);
     void LogSkipped();
     std::string SpoilReply(const ReplyFrame& reply, const FaultPlan& plan) const;
     std::string LateDuplicate(const RequestFrame& request, const CommandOutcome& outcome) const;
     bool Deliver(const FaultPlan& plan, const std::string& late, const std::string& frame);
     void Record(const PaperEvent& event);
-    void WaitForClientToRead();
+    void WaitForClientToClose();
 
     PseudoTerminal& line_;
     VirtualPrinter& printer_;
@@ -57,6 +68,11 @@ private:
     SessionSettings settings_;
 
     RequestReader reader_;
+    ArrivalPace pace_;
+    // Bytes read from the terminal and not yet taken by the reader, with when they were read.
+    std::deque<std::pair<unsigned char, StopSignals::Clock::time_point>> incoming_;
+    // The frame being read was written while an earlier one was still arriving.
+    bool frame_sent_over_earlier_ = false;
     StopSignals::Clock::time_point frame_gap_deadline_ = StopSignals::Clock::time_point::max();
     std::optional<Executed> last_;
     // The reply of the exchange before the last one, for late duplicates.

@@ -59,16 +59,15 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
-    close(slave_);
+    LetGo();
     close(master_);
 }
 
-std::size_t PseudoTerminal::UnreadByClient() const {
-    int pending = 0;
-    if (ioctl(slave_, FIONREAD, &pending) != 0 || pending < 0) {
-        return 0;
+void PseudoTerminal::LetGo() {
+    if (slave_ >= 0) {
+        close(slave_);
+        slave_ = -1;
     }
-    return static_cast<std::size_t>(pending);
 }
 
 PortLink::~PortLink() { Remove(); }

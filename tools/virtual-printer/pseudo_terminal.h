@@ -17,8 +17,9 @@ public:
 
     int Master() const { return master_; }
     const std::string& SlavePath() const { return slave_path_; }
-    // Bytes the printer wrote that the client has not read yet.
-    std::size_t UnreadByClient() const;
+    // Stops holding the slave side open, so that the master sees a hang-up as soon as the client
+    // closes the port.
+    void LetGo();
 
 private:
     int master_ = -1;

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -32,10 +33,14 @@ int RemainingMs(uint64_t deadline) {
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
 }
 
+void PauseMs(int ms) {
+    if (ms > 0) poll(nullptr, 0, ms);
+}
+
 // The descriptor is non-blocking; poll gives reads and writes their time bounds.
 class PosixSerialPort final : public SerialPort {
 public:
-    explicit PosixSerialPort(int fd) : fd_(fd) {}
+    PosixSerialPort(int fd, uint32_t baudRate) : fd_(fd), baudRate_(baudRate) {}
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
     ~PosixSerialPort() override {
@@ -54,7 +59,12 @@ public:
             if (ready > 0) {
                 const ssize_t count = read(fd_, &byte, 1);
                 if (count == 1) return true;
-                if (count == 0) return false;
+                if (count == 0) {
+                    // The far end hung up: poll reports the line ready at once from now on, so
+                    // wait out the read timeout as a silent line would.
+                    PauseMs(RemainingMs(deadline));
+                    return false;
+                }
                 if (errno != EAGAIN && errno != EINTR) {
                     throw PortReadFailure(static_cast<uint32_t>(errno));
                 }
@@ -63,8 +73,10 @@ public:
         }
     }
 
+    // Done only once the output queue has drained too: a write returns as soon as the kernel
+    // holds the bytes, long before a slow line has carried them.
     bool WriteAll(const uint8_t* data, size_t size) override {
-        const uint64_t deadline = MonotonicMs() + kWriteTimeoutMs;
+        const uint64_t deadline = MonotonicMs() + WriteBoundMs(size, baudRate_);
         size_t written = 0;
         while (written < size) {
             const ssize_t count = write(fd_, data + written, size - written);
@@ -78,11 +90,26 @@ public:
             pollfd waiting{fd_, POLLOUT, 0};
             if (poll(&waiting, 1, remaining) < 0 && errno != EINTR) return false;
         }
-        return true;
+        return Drain(deadline);
     }
 
 private:
+    bool Drain(uint64_t deadline) {
+        for (;;) {
+            int queued = 0;
+            if (ioctl(fd_, TIOCOUTQ, &queued) < 0) return false;
+            if (queued <= 0) return true;
+            const int remaining = RemainingMs(deadline);
+            if (remaining == 0) return false;
+            const auto lineTime = static_cast<int>(
+                std::min<uint64_t>(WireTimeMs(static_cast<size_t>(queued), baudRate_),
+                                   static_cast<uint64_t>(remaining)));
+            PauseMs(std::max(lineTime, 1));
+        }
+    }
+
     int fd_;
+    uint32_t baudRate_;
 };
 
 class MonotonicClock final : public TickClock {
@@ -166,7 +193,9 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath,
     // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
     // The lock comes first so that a refused opener never touches the holder's exclusivity.
     if (flock(fd, LOCK_EX | LOCK_NB) < 0 || ioctl(fd, TIOCEXCL) < 0) {
-        const int code = errno;
+        // A busy port reads EBUSY whoever asks: the lock's EWOULDBLOCK is what root meets where
+        // any other user is refused the open itself.
+        const int code = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
         throw PortOpenFailure(comPort, static_cast<uint32_t>(code));
     }
@@ -177,7 +206,7 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath,
         throw PortConfigureFailure(comPort, static_cast<uint32_t>(failure));
     }
     try {
-        return std::make_unique<PosixSerialPort>(fd);
+        return std::make_unique<PosixSerialPort>(fd, baudRate);
     } catch (...) {
         ioctl(fd, TIOCNXCL);
         close(fd);

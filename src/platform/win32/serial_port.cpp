@@ -58,12 +58,13 @@ DCB LineSettings(uint32_t baudRate) {
 bool ConfigurePort(HANDLE handle, uint32_t baudRate) {
     DCB dcb = LineSettings(baudRate);
     if (!SetCommState(handle, &dcb)) return false;
-    // A one-byte read returns at once when a byte waits and empty after the read timeout.
+    // A one-byte read returns at once when a byte waits and empty after the read timeout. A
+    // write's bound grows with the frame at slow speeds, so that a long frame is carried whole.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadTimeoutMs;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutMultiplier = WriteTimeoutPerByteMs(baudRate);
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
     if (!SetCommTimeouts(handle, &timeouts)) return false;
     return PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR) != FALSE;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addin/add_in.h"
+#include "platform/port_messages.h"
+#include "platform/posix/serial_device.h"
+#include "platform/serial_port.h"
+#include "support/host_fixture.h"
+
+namespace quorin::testing {
+
+// COM7 is a terminal device such as a pseudo-terminal's slave; time is the system's own.
+class PtyLinkServices final : public platform::LinkServices {
+public:
+    explicit PtyLinkServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
+
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                                         uint32_t baudRate) override {
+        if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
+        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
+    }
+    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
+
+private:
+    std::string devicePath_;
+};
+
+// The driver's methods as the host calls them.
+class HostCalls {
+public:
+    explicit HostCalls(AddIn& component) : component_(component) {
+        component_.setMemManager(&memory_);
+    }
+
+    bool Call(const char16_t* name, std::vector<tVariant>& args) {
+        tVariant result = EmptyVariant();
+        EXPECT_TRUE(component_.CallAsFunc(component_.FindMethod(name), &result, args.data(),
+                                          static_cast<long>(args.size())));
+        return result.vt == VTYPE_BOOL && result.bVal;
+    }
+
+    std::u16string LastErrorMessage() {
+        std::vector<tVariant> args{EmptyVariant()};
+        tVariant result = EmptyVariant();
+        component_.CallAsFunc(component_.FindMethod(u"GetLastError"), &result, args.data(), 1);
+        return VariantText(args[0]);
+    }
+
+    VariantStrings texts;
+
+private:
+    AddIn& component_;
+    CountingMemoryManager memory_;
+};
+
+}  // namespace quorin::testing
