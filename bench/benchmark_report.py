@@ -167,30 +167,31 @@ for name, label in [("status_query", "45 status"), ("text_line_59_bytes", "42 te
            microseconds(virtual, "cpu_time")))
 out("")
 
-receipt = next(entry for name, entry in lnk.items()
-               if name.startswith("BM_FortyLineReceiptOverPseudoTerminal"))
-per_receipt = milliseconds(receipt, "real_time")
-out("### A 40-line receipt end to end at 115200 baud")
+out("### A 40-line receipt end to end, both directions paced")
 out("")
 out("`PrintTextDocument` through the add-in's call slot (status query, 40 text lines, a feed of "
-    "7 lines) to `quorin-virtual-printer --pace-baud 115200` on a pseudo-terminal, which sends "
-    "its bytes no faster than the line would (10 bits a byte). The driver's port is the real "
-    "POSIX port code, opened on the terminal as COM7. Target: at most 1.15 × the wire-time bound "
-    "(bytes on the wire × 10 / baud).")
+    "7 lines) to `quorin-virtual-printer --pace-baud N` on a pseudo-terminal, with the driver's "
+    "`BaudRate` set to the same N. The printer is a serial line both ways: it takes the driver's "
+    "bytes no faster than they would arrive (10 bits a byte), acts on a request only when its "
+    "last byte is in, and sends its replies no faster either. The driver's port is the real POSIX "
+    "port code, opened on the terminal as COM7. The bound is the wire time of every byte of the "
+    "receipt in both directions (bytes × 10 / baud), which no line can beat. Target: at most "
+    "1.10 × the bound at 115200 and at 9600 baud.")
 out("")
-out("| Bytes written | Bytes read | Wire-time bound (both directions) | Time per receipt | "
-    "To the bound | To the paced replies alone |")
-out("|---:|---:|---:|---:|---:|---:|")
-out("| %d | %d | %.1f ms | %.1f ms | %.2f | %.2f |"
-    % (receipt["bytes_written"], receipt["bytes_read"], receipt["wire_ms"], per_receipt,
-       per_receipt / receipt["wire_ms"], per_receipt / receipt["paced_reply_ms"]))
+out("| Baud | Bytes written | Bytes read | Wire-time bound (both directions) | Time per receipt | "
+    "To the bound | Target |")
+out("|---:|---:|---:|---:|---:|---:|---|")
+receipts = [(int(name.split("/")[1]), entry) for name, entry in lnk.items()
+            if name.startswith("BM_FortyLineReceiptOverPseudoTerminal/")]
+for baud, entry in sorted(receipts, key=lambda item: -item[0]):
+    per_receipt = milliseconds(entry, "real_time")
+    ratio = per_receipt / entry["wire_ms"]
+    out("| %s | %d | %d | %.1f ms | %.1f ms | %.2f | %s |"
+        % (baud, entry["bytes_written"], entry["bytes_read"], entry["wire_ms"],
+           per_receipt, ratio, "met" if ratio <= 1.10 else "missed"))
 out("")
-out("The pseudo-terminal paces only the printer's side: the driver's requests cross it at once, "
-    "where a real line would take %.0f ms for them. The last column sets the time against the "
-    "paced reply bytes alone (%.1f ms), which leaves the driver and the printer program's own "
-    "turnaround as the difference. Target %s."
-    % (receipt["bytes_written"] * 10 / 115.2, receipt["paced_reply_ms"],
-       "met" if per_receipt <= 1.15 * receipt["wire_ms"] else "missed"))
+out("What lies above the bound is the driver's and the printer program's own turnaround for "
+    "each of the 42 exchanges.")
 out("")
 
 if fuzz_runs and os.path.exists(fuzz_runs):

@@ -1,7 +1,8 @@
 // The printer link under load: the CPU time of one ExchangeFrame on the virtual printer and
 // clock, and a 40-line receipt printed end to end through the add-in's slots over a
-// pseudo-terminal to the virtual printer program, which paces its bytes as a serial line at
-// 115200 baud would. The end-to-end figure is set against the wire time of the bytes the receipt
+// pseudo-terminal to the virtual printer program, which is a serial line at the driver's speed in
+// both directions: it takes the driver's bytes no faster than they would arrive and sends its own
+// no faster either. The end-to-end figure is set against the wire time of the bytes the receipt
 // puts on the line in both directions.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -150,9 +151,9 @@ private:
 // The virtual printer program on a terminal of its own, paced at the line speed.
 class PrinterProcess {
 public:
-    PrinterProcess() {
+    explicit PrinterProcess(uint32_t baudRate) {
         readyFile_ = "/tmp/quorin-bench-printer-" + std::to_string(getpid());
-        const std::string pace = std::to_string(kBaudRate);
+        const std::string pace = std::to_string(baudRate);
         const char* argv[] = {QUORIN_VIRTUAL_PRINTER, "--ready-file", readyFile_.c_str(),
                               "--pace-baud",          pace.c_str(),   nullptr};
         if (posix_spawn(&pid_, QUORIN_VIRTUAL_PRINTER, nullptr, nullptr,
@@ -216,17 +217,23 @@ constexpr long kOpen = 5;
 constexpr long kPrintTextDocument = 10;
 
 void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
-    PrinterProcess printer;
+    const auto baudRate = static_cast<uint32_t>(state.range(0));
+    PrinterProcess printer(baudRate);
     PseudoTerminalServices services(printer.devicePath());
     testing::CountingMemoryManager memory;
     AddIn addIn(&services);
     addIn.setMemManager(&memory);
     const std::u16string feedName = u"FeedLines";
     const std::u16string feedValue = u"7";
+    const std::u16string speedName = u"BaudRate";
+    const std::u16string speedValue(std::to_string(baudRate).begin(),
+                                    std::to_string(baudRate).end());
     tVariant feed[] = {Text(feedName), Text(feedValue)};
+    tVariant speed[] = {Text(speedName), Text(speedValue)};
     tVariant device[1];
     std::memset(device, 0, sizeof(device));
-    if (!Call(addIn, kSetParameter, feed, 2) || !Call(addIn, kOpen, device, 1)) {
+    if (!Call(addIn, kSetParameter, feed, 2) || !Call(addIn, kSetParameter, speed, 2) ||
+        !Call(addIn, kOpen, device, 1)) {
         state.SkipWithError("Open failed");
         return;
     }
@@ -251,8 +258,8 @@ void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
         bytes = services.written + services.read;
         state.SetIterationTime(elapsed);
     }
-    const double wireSeconds = static_cast<double>(bytes) * kBitsPerByte / kBaudRate;
-    const double replySeconds = static_cast<double>(services.read) * kBitsPerByte / kBaudRate;
+    const double wireSeconds = static_cast<double>(bytes) * kBitsPerByte / baudRate;
+    const double replySeconds = static_cast<double>(services.read) * kBitsPerByte / baudRate;
     const double perReceipt = seconds / static_cast<double>(state.iterations());
     state.counters["bytes_written"] = static_cast<double>(services.written);
     state.counters["bytes_read"] = static_cast<double>(services.read);
@@ -263,6 +270,8 @@ void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FortyLineReceiptOverPseudoTerminal)
+    ->Arg(115200)
+    ->Arg(9600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);

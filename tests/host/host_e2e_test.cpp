@@ -356,5 +356,36 @@ TEST_F(DocumentBounds, MegabyteAttributesTheDocumentDoesNotUseAreIgnored) {
     EXPECT_EQ(LastError(), NoFailure());
 }
 
+// `count` characters of a repeating pattern.
+std::u16string Pattern(const std::u16string& pattern, size_t count) {
+    std::u16string text;
+    while (text.size() < count) text += pattern;
+    return text.substr(0, count);
+}
+
+// The printer paces its line at the speed each case names and reports 200 columns. The document
+// makes the longest frames there are: the widest line (226 bytes), the largest QR (298 bytes)
+// and the largest PDF417 (419 bytes); the script checks that each reached the printer once.
+class Paced : public E2eHost {
+protected:
+    void PrintLongestFrames(const std::u16string& baud) {
+        Set(u"BaudRate", baud);
+        const std::u16string document =
+            u"<Document><Positions><TextString Text=\"" + std::u16string(200, u'Ж') +
+            u"\"/><Barcode BarcodeType=\"QR\" Barcode=\"https://check.example.kz/r?" +
+            Pattern(u"n=000487/s=", 279 - 27) + u"\"/><Barcode BarcodeType=\"PDF417\" Barcode=\"" +
+            Pattern(u"ZORM-PDF417-", 400) + u"\"/></Positions></Document>";
+        const std::u16string id = Open();
+        ASSERT_EQ(id, u"Quorin-1");
+        EXPECT_TRUE(Print(id, document));
+        EXPECT_EQ(LastError(), NoFailure());
+        EXPECT_TRUE(Close(id));
+    }
+};
+
+TEST_F(Paced, LongestFramesPrintOnceAt1200Baud) { PrintLongestFrames(u"1200"); }
+TEST_F(Paced, LongestFramesPrintOnceAt9600Baud) { PrintLongestFrames(u"9600"); }
+TEST_F(Paced, LongestFramesPrintOnceAt115200Baud) { PrintLongestFrames(u"115200"); }
+
 }  // namespace
 }  // namespace rawhost
