@@ -226,8 +226,8 @@ void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
     const std::u16string feedName = u"FeedLines";
     const std::u16string feedValue = u"7";
     const std::u16string speedName = u"BaudRate";
-    const std::u16string speedValue(std::to_string(baudRate).begin(),
-                                    std::to_string(baudRate).end());
+    const std::string digits = std::to_string(baudRate);
+    const std::u16string speedValue(digits.begin(), digits.end());
     tVariant feed[] = {Text(feedName), Text(feedValue)};
     tVariant speed[] = {Text(speedName), Text(speedValue)};
     tVariant device[1];
