@@ -141,8 +141,13 @@ void PrinterSession::TakeIncoming() {
 // meanwhile are known to have been written then.
 void PrinterSession::WaitForArrival(StopSignals::Clock::time_point arrival) {
     while (StopSignals::Clock::now() < arrival) {
-        const auto wake = StopSignals::WaitUntil(line_.Master(), POLLIN, arrival);
-        if (wake != StopSignals::Wake::kReady || ReadIntoIncoming() <= 0) {
+        if (StopSignals::WaitUntil(line_.Master(), POLLIN, arrival) != StopSignals::Wake::kReady) {
+            return;
+        }
+        const ssize_t count = ReadIntoIncoming();
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+            // The terminal cannot be read just now: let the line finish without watching it.
+            StopSignals::WaitUntil(-1, 0, arrival);
             return;
         }
     }
