@@ -191,9 +191,9 @@ for baud, entry in sorted(receipts, key=lambda item: -item[0]):
            per_receipt, ratio, "met" if ratio <= 1.10 else "missed"))
 out("")
 out("What lies above the bound is the driver's and the printer program's own turnaround for "
-    "each of the 42 exchanges: four wake-ups each (the printer on the request, again once its "
-    "last byte is in, the driver on the reply, the driver's next write), every one of which "
-    "waits for a free CPU on a loaded machine (the load average is given at the top).")
+    "each of the 42 exchanges: the printer wakes on the request and again once its last byte "
+    "is in, the driver wakes on the reply, and on a loaded machine every wake-up waits for a "
+    "free CPU (the load average is given at the top).")
 out("")
 
 if fuzz_runs and os.path.exists(fuzz_runs):
