@@ -30,7 +30,7 @@ public:
     std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
                                                          uint32_t baudRate) override {
         if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
-        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
+        return platform::OpenSerialDevice(devicePath_, baudRate);
     }
     platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
 
@@ -66,11 +66,15 @@ private:
     CountingMemoryManager memory_;
 };
 
+std::u16string AsciiText(const std::string& text) { return {text.begin(), text.end()}; }
+
 // The message of a port held by someone else: the terminal's exclusive mode refuses the open
-// (EBUSY), or, for a caller who may ignore that, the advisory lock does (EWOULDBLOCK).
-bool IsBusyMessage(const std::u16string& message) {
-    return message == platform::PortOpenFailure(u"COM7", EBUSY).message() ||
-           message == platform::PortOpenFailure(u"COM7", EWOULDBLOCK).message();
+// (EBUSY), or, for a caller who may ignore that, the advisory lock does (EWOULDBLOCK). It names
+// the device file.
+bool IsBusyMessage(const std::u16string& message, const std::string& device) {
+    const std::u16string prefix = u"Не удалось открыть " + AsciiText(device) + u" (Linux ";
+    return message == prefix + FormatUnsignedDecimal(EBUSY) + u")" ||
+           message == prefix + FormatUnsignedDecimal(EWOULDBLOCK) + u")";
 }
 
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
@@ -131,10 +135,12 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
 
     std::vector<tVariant> again{EmptyVariant()};
     EXPECT_FALSE(host.Call(u"Open", again));
-    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage())) << Utf8(host.LastErrorMessage());
+    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+        << Utf8(host.LastErrorMessage());
     std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
     EXPECT_FALSE(host.Call(u"DeviceTest", test));
-    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]))) << Utf8(VariantText(test[0]));
+    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]), line.devicePath()))
+        << Utf8(VariantText(test[0]));
 
     std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
     EXPECT_TRUE(host.Call(u"GetLineLength", width)) << "the holder is not disturbed";
@@ -156,7 +162,7 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
     const int observer = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(observer, 0);
     for (uint32_t speed : {1200u, 9600u, 12345u, 115200u, 100000u, 1201u}) {
-        const auto port = platform::OpenSerialDevice(line.devicePath(), u"COM7", speed);
+        const auto port = platform::OpenSerialDevice(line.devicePath(), speed);
         EXPECT_EQ(ReadLineSpeed(observer), speed);
         termios settings{};
         ASSERT_EQ(tcgetattr(observer, &settings), 0);
@@ -167,6 +173,36 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
         EXPECT_EQ(settings.c_oflag & OPOST, 0u);
     }
     close(observer);
+}
+
+TEST(PtyPort, SystemPortsOpenATerminalGivenByItsPath) {
+    VirtualPrinter printer;
+    printer.columns = "48";
+    printer.model = Cp1251(u"ЗОРМ-Ф");
+    PtyPrinter line(printer);
+    ASSERT_TRUE(line.ready());
+    line.Start();
+    AddIn component(&platform::SystemLinkServices());
+    HostCalls host(component);
+    const std::u16string device = AsciiText(line.devicePath());
+
+    std::vector<tVariant> setting{StringVariant(u"ComPort", host.texts),
+                                  StringVariant(device, host.texts)};
+    ASSERT_TRUE(host.Call(u"SetParameter", setting)) << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"DeviceTest", test)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(VariantText(test[0]), device + u": ЗОРМ-Ф, 48 симв./строку");
+
+    std::vector<tVariant> open{EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"Open", open)) << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> again{EmptyVariant()};
+    EXPECT_FALSE(host.Call(u"Open", again));
+    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+        << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> close{StringVariant(VariantText(open[0]), host.texts)};
+    EXPECT_TRUE(host.Call(u"Close", close)) << Utf8(host.LastErrorMessage());
+    line.Stop();
+    EXPECT_FALSE(printer.received().empty());
 }
 
 TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
@@ -182,6 +218,10 @@ TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
         {u"COM", ""},
         {u"LPT1", ""},
         {u"COM1x", ""},
+        {u"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {u"/dev/serial/by-id/usb-Quorin_ZORM-if00", "/dev/serial/by-id/usb-Quorin_ZORM-if00"},
+        {u"/dev/../tmp/port", ""},
+        {u"/tmp/port", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.port), c.path);
 }
@@ -189,15 +229,23 @@ TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
 TEST(PosixPorts, PortWithoutADeviceFailsWithTheSystemCode) {
     const DriverError error =
         FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"COM65535", 115200); });
-    EXPECT_EQ(error.message(), u"Не удалось открыть COM65535 (Windows 2)") << Utf8(error.message());
+    EXPECT_EQ(error.message(), u"Не удалось открыть /dev/ttyS65534 (Linux 2)")
+        << Utf8(error.message());
     EXPECT_EQ(error.code(), -1);
 }
 
 TEST(PosixPorts, DeviceThatIsNoTerminalCannotServeAsAPort) {
     const DriverError error =
-        FailureOf([] { platform::OpenSerialDevice("/dev/null", u"COM3", 115200); });
+        FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"/dev/null", 115200); });
     EXPECT_EQ(error.message(),
-              u"Не удалось открыть COM3 (Windows " + FormatUnsignedDecimal(ENOTTY) + u")")
+              u"Не удалось открыть /dev/null (Linux " + FormatUnsignedDecimal(ENOTTY) + u")")
+        << Utf8(error.message());
+}
+
+TEST(PosixPorts, MissingDevicePathFailsNamingTheFile) {
+    const DriverError error = FailureOf(
+        [] { platform::SystemLinkServices().OpenSerialPort(u"/dev/serial/by-id/none", 9600); });
+    EXPECT_EQ(error.message(), u"Не удалось открыть /dev/serial/by-id/none (Linux 2)")
         << Utf8(error.message());
 }
 
