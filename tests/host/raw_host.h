@@ -160,7 +160,8 @@ Result FromEax(uint32_t eax) {
     }
 }
 
-// Makes the call and fails the running test when the callee's convention differs from `expected`.
+// Makes the call and fails the running test when the stack pointer moved other than by
+// `expectedShift`, the mark of the convention the host uses for this call.
 template <typename Result, typename... Args>
 Result CallChecked(const void* function, int32_t expectedShift, uint32_t ecx, const char* what,
                    Args... args) {
