@@ -134,10 +134,10 @@ class PseudoTerminalServices final : public platform::LinkServices {
 public:
     explicit PseudoTerminalServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string&,
                                                          uint32_t baudRate) override {
-        return std::make_unique<CountingPort>(
-            platform::OpenSerialDevice(devicePath_, comPort, baudRate), written, read);
+        return std::make_unique<CountingPort>(platform::OpenSerialDevice(devicePath_, baudRate),
+                                              written, read);
     }
     platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
 

@@ -207,7 +207,7 @@ private:
         }
         // A port that fails to read ends the exchange at once.
         Require(services_.readFailureCode.has_value() && sent.size() == 1 &&
-                    failure == u"Ошибка чтения COM-порта (Windows 5)",
+                    failure == u"Ошибка чтения COM-порта (Linux 5)",
                 "unexpected message", Utf8(failure));
     }
 

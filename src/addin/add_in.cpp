@@ -31,7 +31,7 @@ AddIn::AddIn(platform::LinkServices* links) : links_(links) {}
 AddIn::~AddIn() = default;
 
 #if defined(_WIN32)
-void* AddIn::HostDeletingDestructor(unsigned int flags) {
+void* QUORIN_HOST_DESTRUCTOR_SLOT AddIn::HostDeletingDestructor(unsigned int flags) {
     if (flags & 1U) {
         delete this;
     } else {
@@ -41,21 +41,21 @@ void* AddIn::HostDeletingDestructor(unsigned int flags) {
 }
 #endif
 
-bool AddIn::Init(void*) { return true; }
+bool QUORIN_HOST_SLOT AddIn::Init(void*) { return true; }
 
-bool AddIn::setMemManager(void* memoryManager) {
+bool QUORIN_HOST_SLOT AddIn::setMemManager(void* memoryManager) {
     memory_ = static_cast<IMemoryManager*>(memoryManager);
     return memory_ != nullptr;
 }
 
-long AddIn::GetInfo() { return kInterfaceVersion; }
+long QUORIN_HOST_SLOT AddIn::GetInfo() { return kInterfaceVersion; }
 
-void AddIn::Done() {
+void QUORIN_HOST_SLOT AddIn::Done() {
     std::lock_guard<std::mutex> guard(lock_);
     devices_.clear();
 }
 
-bool AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
+bool QUORIN_HOST_SLOT AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
     if (extensionName == nullptr || memory_ == nullptr) return false;
     WCHAR_T* name = CopyNameToHost(memory_, kComponentName);
     if (name == nullptr) return false;
@@ -63,36 +63,36 @@ bool AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
     return true;
 }
 
-long AddIn::GetNProps() { return 0; }
-long AddIn::FindProp(const WCHAR_T*) { return -1; }
-const WCHAR_T* AddIn::GetPropName(long, long) { return nullptr; }
-bool AddIn::GetPropVal(long, tVariant*) { return false; }
-bool AddIn::SetPropVal(long, tVariant*) { return false; }
-bool AddIn::IsPropReadable(long) { return false; }
-bool AddIn::IsPropWritable(long) { return false; }
-long AddIn::GetNMethods() { return kMethodCount; }
+long QUORIN_HOST_SLOT AddIn::GetNProps() { return 0; }
+long QUORIN_HOST_SLOT AddIn::FindProp(const WCHAR_T*) { return -1; }
+const WCHAR_T* QUORIN_HOST_SLOT AddIn::GetPropName(long, long) { return nullptr; }
+bool QUORIN_HOST_SLOT AddIn::GetPropVal(long, tVariant*) { return false; }
+bool QUORIN_HOST_SLOT AddIn::SetPropVal(long, tVariant*) { return false; }
+bool QUORIN_HOST_SLOT AddIn::IsPropReadable(long) { return false; }
+bool QUORIN_HOST_SLOT AddIn::IsPropWritable(long) { return false; }
+long QUORIN_HOST_SLOT AddIn::GetNMethods() { return kMethodCount; }
 
-long AddIn::FindMethod(const WCHAR_T* name) {
+long QUORIN_HOST_SLOT AddIn::FindMethod(const WCHAR_T* name) {
     if (name == nullptr) return -1;
     return FindMethodIndex(HostText(name));
 }
 
-const WCHAR_T* AddIn::GetMethodName(long index, long alias) {
+const WCHAR_T* QUORIN_HOST_SLOT AddIn::GetMethodName(long index, long alias) {
     const MethodRow* row = FindMethodRow(index);
     if (row == nullptr || static_cast<unsigned long>(alias) > 1) return nullptr;
     return CopyNameToHost(memory_, alias == 0 ? row->englishName : row->russianName);
 }
 
-long AddIn::GetNParams(long index) {
+long QUORIN_HOST_SLOT AddIn::GetNParams(long index) {
     const MethodRow* row = FindMethodRow(index);
     return row == nullptr ? 0 : row->parameterCount;
 }
 
-bool AddIn::GetParamDefValue(long, long, tVariant*) { return false; }
+bool QUORIN_HOST_SLOT AddIn::GetParamDefValue(long, long, tVariant*) { return false; }
 
-bool AddIn::HasRetVal(long index) { return FindMethodRow(index) != nullptr; }
+bool QUORIN_HOST_SLOT AddIn::HasRetVal(long index) { return FindMethodRow(index) != nullptr; }
 
-bool AddIn::CallAsProc(long index, tVariant* parameters, long count) {
+bool QUORIN_HOST_SLOT AddIn::CallAsProc(long index, tVariant* parameters, long count) {
     tVariant result;
     std::memset(&result, 0, sizeof(result));
     const bool accepted = CallAsFunc(index, &result, parameters, count);
@@ -103,7 +103,8 @@ bool AddIn::CallAsProc(long index, tVariant* parameters, long count) {
     return accepted;
 }
 
-bool AddIn::CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) {
+bool QUORIN_HOST_SLOT AddIn::CallAsFunc(long index, tVariant* result, tVariant* parameters,
+                                        long count) {
     const MethodRow* row = FindMethodRow(index);
     if (result == nullptr || row == nullptr || count != row->parameterCount ||
         (count > 0 && parameters == nullptr)) {
@@ -157,9 +158,9 @@ void AddIn::RecordFailure(int32_t code, std::u16string_view message) noexcept {
     }
 }
 
-void AddIn::SetLocale(const WCHAR_T* locale) { ApplyLanguageCode(locale); }
+void QUORIN_HOST_SLOT AddIn::SetLocale(const WCHAR_T* locale) { ApplyLanguageCode(locale); }
 
-void AddIn::SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) {
+void QUORIN_HOST_SLOT AddIn::SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) {
     ApplyLanguageCode(languageCode);
 }
 

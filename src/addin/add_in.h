@@ -21,40 +21,41 @@ public:
     AddIn& operator=(const AddIn&) = delete;
 #if defined(_WIN32)
     ~AddIn();
-    void* HostDeletingDestructor(unsigned int flags) override;
+    void* QUORIN_HOST_DESTRUCTOR_SLOT HostDeletingDestructor(unsigned int flags) override;
 #else
     ~AddIn() override;
 #endif
 
     // IInitDoneBase
-    bool Init(void* connection) override;
-    bool setMemManager(void* memoryManager) override;
-    long GetInfo() override;
-    void Done() override;
+    bool QUORIN_HOST_SLOT Init(void* connection) override;
+    bool QUORIN_HOST_SLOT setMemManager(void* memoryManager) override;
+    long QUORIN_HOST_SLOT GetInfo() override;
+    void QUORIN_HOST_SLOT Done() override;
 
     // ILanguageExtenderBase
-    bool RegisterExtensionAs(WCHAR_T** extensionName) override;
-    long GetNProps() override;
-    long FindProp(const WCHAR_T* name) override;
-    const WCHAR_T* GetPropName(long index, long alias) override;
-    bool GetPropVal(long index, tVariant* value) override;
-    bool SetPropVal(long index, tVariant* value) override;
-    bool IsPropReadable(long index) override;
-    bool IsPropWritable(long index) override;
-    long GetNMethods() override;
-    long FindMethod(const WCHAR_T* name) override;
-    const WCHAR_T* GetMethodName(long index, long alias) override;
-    long GetNParams(long index) override;
-    bool GetParamDefValue(long method, long parameter, tVariant* value) override;
-    bool HasRetVal(long index) override;
-    bool CallAsProc(long index, tVariant* parameters, long count) override;
-    bool CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) override;
+    bool QUORIN_HOST_SLOT RegisterExtensionAs(WCHAR_T** extensionName) override;
+    long QUORIN_HOST_SLOT GetNProps() override;
+    long QUORIN_HOST_SLOT FindProp(const WCHAR_T* name) override;
+    const WCHAR_T* QUORIN_HOST_SLOT GetPropName(long index, long alias) override;
+    bool QUORIN_HOST_SLOT GetPropVal(long index, tVariant* value) override;
+    bool QUORIN_HOST_SLOT SetPropVal(long index, tVariant* value) override;
+    bool QUORIN_HOST_SLOT IsPropReadable(long index) override;
+    bool QUORIN_HOST_SLOT IsPropWritable(long index) override;
+    long QUORIN_HOST_SLOT GetNMethods() override;
+    long QUORIN_HOST_SLOT FindMethod(const WCHAR_T* name) override;
+    const WCHAR_T* QUORIN_HOST_SLOT GetMethodName(long index, long alias) override;
+    long QUORIN_HOST_SLOT GetNParams(long index) override;
+    bool QUORIN_HOST_SLOT GetParamDefValue(long method, long parameter, tVariant* value) override;
+    bool QUORIN_HOST_SLOT HasRetVal(long index) override;
+    bool QUORIN_HOST_SLOT CallAsProc(long index, tVariant* parameters, long count) override;
+    bool QUORIN_HOST_SLOT CallAsFunc(long index, tVariant* result, tVariant* parameters,
+                                     long count) override;
 
     // LocaleBase
-    void SetLocale(const WCHAR_T* locale) override;
+    void QUORIN_HOST_SLOT SetLocale(const WCHAR_T* locale) override;
 
     // UserLanguageBase
-    void SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) override;
+    void QUORIN_HOST_SLOT SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) override;
 
 private:
     void ApplyLanguageCode(const WCHAR_T* code);

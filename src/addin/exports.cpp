@@ -8,7 +8,7 @@
 #include "platform/text_compare.h"
 
 #if defined(_WIN32)
-#define QUORIN_EXPORT extern "C" __declspec(dllexport)
+#define QUORIN_EXPORT extern "C" __declspec(dllexport) QUORIN_HOST_EXPORT_CALL
 #else
 #define QUORIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -60,7 +60,7 @@ struct tVariant {
 #pragma pack(pop)
 
 #if defined(_WIN32)
-static_assert(sizeof(tVariant) == 48, "host variant record is 48 bytes on Windows x64");
+static_assert(sizeof(tVariant) == 48, "host variant record is 48 bytes on Windows");
 static_assert(offsetof(tVariant, cbElements) == 40);
 static_assert(offsetof(tVariant, vt) == 44);
 #else
@@ -69,8 +69,22 @@ static_assert(offsetof(tVariant, cbElements) == 56);
 static_assert(offsetof(tVariant, vt) == 60);
 #endif
 static_assert(offsetof(tVariant, pwstrVal) == 0);
-static_assert(offsetof(tVariant, wstrLen) == 8);
+// The string's length follows its pointer: offset 8 on 64-bit builds, 4 on 32-bit Windows.
+static_assert(offsetof(tVariant, wstrLen) == sizeof(void*));
 static_assert(alignof(tVariant) == 8);
+
+// The host's calling conventions. 32-bit Windows passes every slot argument on the stack and
+// has the callee pop them (stdcall), except the destructor slot, an ordinary member function
+// (thiscall); the exports are cdecl. Elsewhere there is one convention and these say nothing.
+#if defined(_WIN32) && defined(__i386__)
+#define QUORIN_HOST_SLOT __attribute__((stdcall))
+#define QUORIN_HOST_DESTRUCTOR_SLOT __attribute__((thiscall))
+#define QUORIN_HOST_EXPORT_CALL __attribute__((cdecl))
+#else
+#define QUORIN_HOST_SLOT
+#define QUORIN_HOST_DESTRUCTOR_SLOT
+#define QUORIN_HOST_EXPORT_CALL
+#endif
 
 // The host's virtual destructor slot. MSVC gives a virtual destructor ONE slot, the deleting
 // destructor; GCC gives it two. A MinGW build therefore declares no destructor in the interfaces
@@ -78,7 +92,7 @@ static_assert(alignof(tVariant) == 8);
 #if defined(_WIN32)
 #define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
 public:                                             \
-    virtual void* HostDeletingDestructor(unsigned int flags) = 0;
+    virtual void* QUORIN_HOST_DESTRUCTOR_SLOT HostDeletingDestructor(unsigned int flags) = 0;
 #else
 #define QUORIN_HOST_INTERFACE_DESTRUCTOR(Interface) \
 public:                                             \
@@ -87,46 +101,48 @@ public:                                             \
 
 class IMemoryManager {
     QUORIN_HOST_INTERFACE_DESTRUCTOR(IMemoryManager)
-    virtual bool AllocMemory(void** memory, unsigned long bytes) = 0;
-    virtual void FreeMemory(void** memory) = 0;
+    virtual bool QUORIN_HOST_SLOT AllocMemory(void** memory, unsigned long bytes) = 0;
+    virtual void QUORIN_HOST_SLOT FreeMemory(void** memory) = 0;
 };
 
 class IInitDoneBase {
     QUORIN_HOST_INTERFACE_DESTRUCTOR(IInitDoneBase)
-    virtual bool Init(void* connection) = 0;
-    virtual bool setMemManager(void* memoryManager) = 0;
-    virtual long GetInfo() = 0;
-    virtual void Done() = 0;
+    virtual bool QUORIN_HOST_SLOT Init(void* connection) = 0;
+    virtual bool QUORIN_HOST_SLOT setMemManager(void* memoryManager) = 0;
+    virtual long QUORIN_HOST_SLOT GetInfo() = 0;
+    virtual void QUORIN_HOST_SLOT Done() = 0;
 };
 
 class ILanguageExtenderBase {
     QUORIN_HOST_INTERFACE_DESTRUCTOR(ILanguageExtenderBase)
-    virtual bool RegisterExtensionAs(WCHAR_T** extensionName) = 0;
-    virtual long GetNProps() = 0;
-    virtual long FindProp(const WCHAR_T* name) = 0;
-    virtual const WCHAR_T* GetPropName(long index, long alias) = 0;
-    virtual bool GetPropVal(long index, tVariant* value) = 0;
-    virtual bool SetPropVal(long index, tVariant* value) = 0;
-    virtual bool IsPropReadable(long index) = 0;
-    virtual bool IsPropWritable(long index) = 0;
-    virtual long GetNMethods() = 0;
-    virtual long FindMethod(const WCHAR_T* name) = 0;
-    virtual const WCHAR_T* GetMethodName(long index, long alias) = 0;
-    virtual long GetNParams(long index) = 0;
-    virtual bool GetParamDefValue(long method, long parameter, tVariant* value) = 0;
-    virtual bool HasRetVal(long index) = 0;
-    virtual bool CallAsProc(long index, tVariant* parameters, long count) = 0;
-    virtual bool CallAsFunc(long index, tVariant* result, tVariant* parameters, long count) = 0;
+    virtual bool QUORIN_HOST_SLOT RegisterExtensionAs(WCHAR_T** extensionName) = 0;
+    virtual long QUORIN_HOST_SLOT GetNProps() = 0;
+    virtual long QUORIN_HOST_SLOT FindProp(const WCHAR_T* name) = 0;
+    virtual const WCHAR_T* QUORIN_HOST_SLOT GetPropName(long index, long alias) = 0;
+    virtual bool QUORIN_HOST_SLOT GetPropVal(long index, tVariant* value) = 0;
+    virtual bool QUORIN_HOST_SLOT SetPropVal(long index, tVariant* value) = 0;
+    virtual bool QUORIN_HOST_SLOT IsPropReadable(long index) = 0;
+    virtual bool QUORIN_HOST_SLOT IsPropWritable(long index) = 0;
+    virtual long QUORIN_HOST_SLOT GetNMethods() = 0;
+    virtual long QUORIN_HOST_SLOT FindMethod(const WCHAR_T* name) = 0;
+    virtual const WCHAR_T* QUORIN_HOST_SLOT GetMethodName(long index, long alias) = 0;
+    virtual long QUORIN_HOST_SLOT GetNParams(long index) = 0;
+    virtual bool QUORIN_HOST_SLOT GetParamDefValue(long method, long parameter,
+                                                   tVariant* value) = 0;
+    virtual bool QUORIN_HOST_SLOT HasRetVal(long index) = 0;
+    virtual bool QUORIN_HOST_SLOT CallAsProc(long index, tVariant* parameters, long count) = 0;
+    virtual bool QUORIN_HOST_SLOT CallAsFunc(long index, tVariant* result, tVariant* parameters,
+                                             long count) = 0;
 };
 
 class LocaleBase {
     QUORIN_HOST_INTERFACE_DESTRUCTOR(LocaleBase)
-    virtual void SetLocale(const WCHAR_T* locale) = 0;
+    virtual void QUORIN_HOST_SLOT SetLocale(const WCHAR_T* locale) = 0;
 };
 
 class UserLanguageBase {
     QUORIN_HOST_INTERFACE_DESTRUCTOR(UserLanguageBase)
-    virtual void SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) = 0;
+    virtual void QUORIN_HOST_SLOT SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) = 0;
 };
 
 class IComponentBase : public IInitDoneBase,

@@ -7,17 +7,24 @@ namespace quorin::platform {
 namespace {
 
 std::u16string SystemCodeSuffix(uint32_t systemCode) {
-    return u" (Windows " + FormatUnsignedDecimal(systemCode) + u")";
+    std::u16string suffix(u" (");
+    suffix.append(kSystemName);
+    suffix.append(u" ");
+    suffix.append(FormatUnsignedDecimal(systemCode));
+    suffix.append(u")");
+    return suffix;
 }
 
 }  // namespace
 
-DriverError PortOpenFailure(const std::u16string& comPort, uint32_t systemCode) {
-    return DriverError(u"Не удалось открыть " + comPort + SystemCodeSuffix(systemCode));
+DriverError PortOpenFailure(std::u16string_view port, uint32_t systemCode) {
+    return DriverError(u"Не удалось открыть " + std::u16string(port) +
+                       SystemCodeSuffix(systemCode));
 }
 
-DriverError PortConfigureFailure(const std::u16string& comPort, uint32_t systemCode) {
-    return DriverError(u"Не удалось настроить " + comPort + SystemCodeSuffix(systemCode));
+DriverError PortConfigureFailure(std::u16string_view port, uint32_t systemCode) {
+    return DriverError(u"Не удалось настроить " + std::u16string(port) +
+                       SystemCodeSuffix(systemCode));
 }
 
 DriverError PortReadFailure(uint32_t systemCode) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quorin::platform {
 
@@ -14,7 +15,8 @@ public:
     virtual ~SerialPort() = default;
 
     // One byte within about kReadTimeoutMs: true when a byte arrived, false when the read
-    // timeout passed without one. A failing read raises "Ошибка чтения COM-порта (Windows N)".
+    // timeout passed without one. A failing read raises "Ошибка чтения COM-порта (Windows N)"
+    // ("Linux N" on Linux).
     virtual bool ReadByte(uint8_t& byte) = 0;
 
     // Writes the whole frame within WriteBoundMs of its size at the port's speed. False when
@@ -65,13 +67,17 @@ class LinkServices {
 public:
     virtual ~LinkServices() = default;
 
-    // Opens `comPort` ("COM7") exclusively at `baudRate`. Raises
-    // "Не удалось открыть COM7 (Windows N)" or "Не удалось настроить COM7 (Windows N)"; a failed
-    // open leaves nothing open.
+    // Opens `comPort` ("COM7", or on Linux a device path) exclusively at `baudRate`. Raises
+    // "Не удалось открыть COM7 (Windows N)" or "Не удалось настроить COM7 (Windows N)" (on Linux
+    // with the device file and "Linux N"); a failed open leaves nothing open.
     virtual std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
                                                        uint32_t baudRate) = 0;
     virtual TickClock& Clock() = 0;
 };
+
+// Whether `text` names a port by its device path, accepted as given beside COMn: on Linux an
+// absolute path under /dev/ ("/dev/ttyUSB0", "/dev/serial/by-id/..."); never on Windows.
+bool IsDevicePortName(std::u16string_view text);
 
 // The operating system's ports and tick counter.
 LinkServices& SystemLinkServices();

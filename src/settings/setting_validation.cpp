@@ -4,6 +4,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "platform/serial_port.h"
 
 namespace quorin {
 
@@ -50,6 +51,8 @@ std::u16string UpperCaseAscii(std::u16string_view text) {
 }
 
 std::u16string ParseComPort(std::u16string_view text) {
+    // A device path is a file name: kept exactly as given, letter case included.
+    if (platform::IsDevicePortName(text)) return std::u16string(text);
     const std::u16string upper = UpperCaseAscii(text);
     const std::u16string_view view(upper);
     if (view.size() < kPortPrefix.size() + 1 || view.substr(0, kPortPrefix.size()) != kPortPrefix) {

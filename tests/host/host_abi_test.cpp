@@ -108,6 +108,15 @@ TEST_F(HostAbi, DestroyObjectNullsTheHostPointerAndRefusesNothing) {
     EXPECT_EQ(component_, nullptr);
 }
 
+TEST_F(HostAbi, DestructorSlotDestroysTheComponent) {
+    void* second = nullptr;
+    ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &second), 1);
+    CallSlot<bool, void*>(second, kInitDone, kSetMemManager, memory_.object());
+    DestroyThroughDestructorSlot(second);
+    // The second object is freed (the sanitizer build would report it leaked); the first lives on.
+    EXPECT_EQ((CallSlot<HostLong>(component_, kLanguageExtender, kGetNMethods)), 13);
+}
+
 TEST_F(HostAbi, InitDonePartSlots) {
     EXPECT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kInit, nullptr)));
     EXPECT_FALSE((CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, nullptr)));

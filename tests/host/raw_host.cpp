@@ -35,7 +35,7 @@ const uint16_t* Variant::stringPointer() const {
 
 uint32_t Variant::stringLength() const {
     uint32_t length;
-    std::memcpy(&length, bytes + 8, sizeof(length));
+    std::memcpy(&length, bytes + kVariantLengthOffset, sizeof(length));
     return length;
 }
 
@@ -50,7 +50,7 @@ Variant StringArgument(const std::u16string& storage) {
     const uint16_t* pointer = Wide(storage);
     const auto length = static_cast<uint32_t>(storage.size());
     std::memcpy(variant.bytes, &pointer, sizeof(pointer));
-    std::memcpy(variant.bytes + 8, &length, sizeof(length));
+    std::memcpy(variant.bytes + kVariantLengthOffset, &length, sizeof(length));
     variant.setType(kString);
     return variant;
 }
@@ -76,13 +76,23 @@ Variant DoubleArgument(double value) {
     return variant;
 }
 
+#if defined(RAWHOST_X86_CONVENTIONS)
+// GCC takes thiscall on class members only, so the memory manager's destructor slot (`this` in
+// ECX, the flags popped by the callee) is two instructions of assembly at the end of this file.
+extern "C" void RawHostNoDestructor();
 namespace {
-void* NoDestructor(void* self) { return self; }
+void* NoDestructorSlot() { return reinterpret_cast<void*>(&RawHostNoDestructor); }
 }  // namespace
+#else
+namespace {
+void* NoDestructor(void* self, unsigned int) { return self; }
+void* NoDestructorSlot() { return reinterpret_cast<void*>(&NoDestructor); }
+}  // namespace
+#endif
 
 MemoryManager::MemoryManager() {
     for (int i = 0; i < kDestructorSlots; ++i) {
-        table_.push_back(reinterpret_cast<void*>(&NoDestructor));
+        table_.push_back(NoDestructorSlot());
     }
     table_.push_back(reinterpret_cast<void*>(&MemoryManager::Alloc));
     table_.push_back(reinterpret_cast<void*>(&MemoryManager::FreeSlot));
@@ -96,7 +106,7 @@ MemoryManager::~MemoryManager() {
 
 MemoryManager* MemoryManager::From(void* self) { return static_cast<RawObject*>(self)->owner; }
 
-bool MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
+bool RAWHOST_SLOT MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
     MemoryManager* manager = From(self);
     if (manager->refuse_) return false;
     *out = std::malloc(bytes);
@@ -106,7 +116,7 @@ bool MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
     return true;
 }
 
-void MemoryManager::FreeSlot(void* self, void** block) {
+void RAWHOST_SLOT MemoryManager::FreeSlot(void* self, void** block) {
     MemoryManager* manager = From(self);
     manager->Free(*block);
     *block = nullptr;
@@ -123,9 +133,9 @@ void MemoryManager::Free(const void* block) {
 Library Library::Load(std::string& error) {
     Library library;
 #if defined(_WIN32)
-    HMODULE module = LoadLibraryW(L"QuorinReceiptPrinter-x64.dll");
+    HMODULE module = LoadLibraryA(QUORIN_ADDIN_FILE_NAME);
     if (module == nullptr) {
-        error = "LoadLibraryW failed: " + std::to_string(GetLastError());
+        error = "LoadLibraryA failed: " + std::to_string(GetLastError());
         return library;
     }
     auto resolve = [&](const char* name) {
@@ -139,17 +149,76 @@ Library Library::Load(std::string& error) {
     }
     auto resolve = [&](const char* name) { return dlsym(module, name); };
 #endif
-    library.GetClassObject = reinterpret_cast<GetClassObjectFn>(resolve("GetClassObject"));
-    library.DestroyObject = reinterpret_cast<DestroyObjectFn>(resolve("DestroyObject"));
-    library.GetClassNames = reinterpret_cast<GetClassNamesFn>(resolve("GetClassNames"));
-    library.GetAttachType = reinterpret_cast<GetAttachTypeFn>(resolve("GetAttachType"));
-    library.SetPlatformCapabilities =
-        reinterpret_cast<SetPlatformCapabilitiesFn>(resolve("SetPlatformCapabilities"));
+    auto bind = [&](auto& entry, const char* name) {
+        entry.address = resolve(name);
+        entry.name = name;
+    };
+    bind(library.GetClassObject, "GetClassObject");
+    bind(library.DestroyObject, "DestroyObject");
+    bind(library.GetClassNames, "GetClassNames");
+    bind(library.GetAttachType, "GetAttachType");
+    bind(library.SetPlatformCapabilities, "SetPlatformCapabilities");
     if (!library.GetClassObject || !library.DestroyObject || !library.GetClassNames ||
         !library.GetAttachType || !library.SetPlatformCapabilities) {
         error = "an export is missing";
     }
     return library;
 }
+
+void DestroyThroughDestructorSlot(void* component) {
+#if defined(_WIN32)
+    constexpr unsigned int kDeleteFlag = 1;
+#if defined(RAWHOST_X86_CONVENTIONS)
+    // thiscall: `this` in ECX, the flags on the stack, popped by the callee.
+    void* returned = CallChecked<void*>(SlotFunction(component, 0), 0, StackWord(component),
+                                        "the destructor slot", kDeleteFlag);
+#else
+    using DeletingDestructor = void* (*)(void*, unsigned int);
+    void* returned =
+        reinterpret_cast<DeletingDestructor>(SlotFunction(component, 0))(component, kDeleteFlag);
+#endif
+    EXPECT_EQ(returned, component);
+#else
+    // The Itanium deleting destructor is the second of the two destructor slots.
+    reinterpret_cast<void (*)(void*)>(SlotFunction(component, 1))(component);
+#endif
+}
+
+#if defined(RAWHOST_X86_CONVENTIONS)
+// cdecl on 32-bit Windows, so the symbol carries MinGW's leading underscore.
+asm(R"(
+    .text
+    .globl _RawHostCall
+_RawHostCall:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    movl 12(%ebp), %esi
+    movl 16(%ebp), %ecx
+    movl %esp, %ebx
+1:  testl %ecx, %ecx
+    jz 2f
+    decl %ecx
+    pushl (%esi,%ecx,4)
+    jmp 1b
+2:  movl 20(%ebp), %ecx
+    call *8(%ebp)
+    movl %esp, %ecx
+    subl %ebx, %ecx
+    movl 24(%ebp), %edx
+    movl %ecx, (%edx)
+    movl %ebx, %esp
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+
+    .globl _RawHostNoDestructor
+_RawHostNoDestructor:
+    movl %ecx, %eax
+    ret $4
+)");
+#endif
 
 }  // namespace rawhost

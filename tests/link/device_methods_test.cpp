@@ -97,7 +97,7 @@ TEST_F(DeviceMethods, DeviceIdsCountUpAndAreNeverHandedOutTwice) {
 TEST_F(DeviceMethods, FailedOpenUsesUpNoNumberAndLeavesNoPortOpen) {
     services.refuseOpenCode = 2;
     EXPECT_EQ(Open(), std::nullopt);
-    ExpectLastError(-1, u"Не удалось открыть COM7 (Windows 2)");
+    ExpectLastError(-1, u"Не удалось открыть COM7 (Linux 2)");
     services.refuseOpenCode.reset();
 
     printer.errorTexts[20] = Cp1251(u"Принтер занят");
@@ -112,10 +112,10 @@ TEST_F(DeviceMethods, FailedOpenUsesUpNoNumberAndLeavesNoPortOpen) {
 TEST_F(DeviceMethods, PortOfAnOpenPrinterCannotBeOpenedOrTestedAgain) {
     ASSERT_EQ(Open(), u"Quorin-1");
     EXPECT_EQ(Open(), std::nullopt);
-    ExpectLastError(-1, u"Не удалось открыть COM7 (Windows 5)");
+    ExpectLastError(-1, u"Не удалось открыть COM7 (Linux 5)");
     const TestOutcome test = DeviceTest();
     EXPECT_FALSE(test.passed);
-    EXPECT_EQ(test.report, u"Не удалось открыть COM7 (Windows 5)") << Utf8(test.report);
+    EXPECT_EQ(test.report, u"Не удалось открыть COM7 (Linux 5)") << Utf8(test.report);
     EXPECT_EQ(test.second, u"");
     EXPECT_EQ(LineLength(u"Quorin-1"), 48) << "the open printer is untouched";
     EXPECT_EQ(Open(), std::nullopt);

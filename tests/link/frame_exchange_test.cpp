@@ -291,7 +291,7 @@ TEST_F(FrameExchange, LateReplyAloneDoesNotEndTheWaitButSilenceAfterItDoes) {
 TEST_F(FrameExchange, ReadFailurePassesThroughWithoutAResend) {
     services.readFailureCode = 22;
     const DriverError error = FailureOf([&] { Exchange(); });
-    EXPECT_EQ(error.message(), u"Ошибка чтения COM-порта (Windows 22)") << Utf8(error.message());
+    EXPECT_EQ(error.message(), u"Ошибка чтения COM-порта (Linux 22)") << Utf8(error.message());
     EXPECT_EQ(error.code(), -1);
     EXPECT_EQ(printer.received().size(), 1u);
 }

@@ -77,17 +77,17 @@ TEST_F(PrinterConnectionTest, DestroyingTheConnectionClosesItsPort) {
 
 TEST_F(PrinterConnectionTest, PortThatCannotBeOpenedOrConfiguredLeavesNothingOpen) {
     services.refuseOpenCode = 5;
-    ExpectConnectFailure(u"Не удалось открыть COM7 (Windows 5)");
+    ExpectConnectFailure(u"Не удалось открыть COM7 (Linux 5)");
     services.refuseOpenCode.reset();
     services.refuseConfigureCode = 87;
-    ExpectConnectFailure(u"Не удалось настроить COM7 (Windows 87)");
+    ExpectConnectFailure(u"Не удалось настроить COM7 (Linux 87)");
     EXPECT_EQ(services.opens, 0);
     EXPECT_TRUE(printer.received().empty());
 }
 
 TEST_F(PrinterConnectionTest, PortWithoutADeviceFailsWithTheSystemCode) {
     settings.ComPort = u"COM12";
-    ExpectConnectFailure(u"Не удалось открыть COM12 (Windows 2)");
+    ExpectConnectFailure(u"Не удалось открыть COM12 (Linux 2)");
 }
 
 TEST_F(PrinterConnectionTest, PrintColumnsOutsideOneToTwoHundredIsRefused) {

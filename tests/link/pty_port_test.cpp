@@ -25,10 +25,14 @@
 namespace quorin::testing {
 namespace {
 
+std::u16string AsciiText(const std::string& text) { return {text.begin(), text.end()}; }
+
 // The message of a port held by someone else, the same whether the terminal's exclusive mode
-// refuses the open or, for root, who passes that, the advisory lock does.
-bool IsBusyMessage(const std::u16string& message) {
-    return message == platform::PortOpenFailure(u"COM7", EBUSY).message();
+// refuses the open or, for root, who passes that, the advisory lock does. It names the device
+// file.
+bool IsBusyMessage(const std::u16string& message, const std::string& device) {
+    return message == u"Не удалось открыть " + AsciiText(device) + u" (Linux " +
+                          FormatUnsignedDecimal(EBUSY) + u")";
 }
 
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
@@ -89,10 +93,12 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
 
     std::vector<tVariant> again{EmptyVariant()};
     EXPECT_FALSE(host.Call(u"Open", again));
-    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage())) << Utf8(host.LastErrorMessage());
+    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+        << Utf8(host.LastErrorMessage());
     std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
     EXPECT_FALSE(host.Call(u"DeviceTest", test));
-    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]))) << Utf8(VariantText(test[0]));
+    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]), line.devicePath()))
+        << Utf8(VariantText(test[0]));
 
     std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
     EXPECT_TRUE(host.Call(u"GetLineLength", width)) << "the holder is not disturbed";
@@ -114,7 +120,7 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
     const int observer = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(observer, 0);
     for (uint32_t speed : {1200u, 9600u, 12345u, 115200u, 100000u, 1201u}) {
-        const auto port = platform::OpenSerialDevice(line.devicePath(), u"COM7", speed);
+        const auto port = platform::OpenSerialDevice(line.devicePath(), speed);
         EXPECT_EQ(ReadLineSpeed(observer), speed);
         termios settings{};
         ASSERT_EQ(tcgetattr(observer, &settings), 0);
@@ -133,7 +139,7 @@ TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
-    std::unique_ptr<platform::SerialPort> port = platform::OpenSerialDevice(slave, u"COM7", 9600);
+    std::unique_ptr<platform::SerialPort> port = platform::OpenSerialDevice(slave, 9600);
     // The far end goes away: from now on every read of the line returns 0 at once.
     close(master);
 
@@ -152,6 +158,36 @@ TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
     EXPECT_LE(reads, static_cast<int>(kSpanMs / platform::kReadTimeoutMs) + 1);
 }
 
+TEST(PtyPort, SystemPortsOpenATerminalGivenByItsPath) {
+    VirtualPrinter printer;
+    printer.columns = "48";
+    printer.model = Cp1251(u"ЗОРМ-Ф");
+    PtyPrinter line(printer);
+    ASSERT_TRUE(line.ready());
+    line.Start();
+    AddIn component(&platform::SystemLinkServices());
+    HostCalls host(component);
+    const std::u16string device = AsciiText(line.devicePath());
+
+    std::vector<tVariant> setting{StringVariant(u"ComPort", host.texts),
+                                  StringVariant(device, host.texts)};
+    ASSERT_TRUE(host.Call(u"SetParameter", setting)) << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"DeviceTest", test)) << Utf8(host.LastErrorMessage());
+    EXPECT_EQ(VariantText(test[0]), device + u": ЗОРМ-Ф, 48 симв./строку");
+
+    std::vector<tVariant> open{EmptyVariant()};
+    ASSERT_TRUE(host.Call(u"Open", open)) << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> again{EmptyVariant()};
+    EXPECT_FALSE(host.Call(u"Open", again));
+    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+        << Utf8(host.LastErrorMessage());
+    std::vector<tVariant> close{StringVariant(VariantText(open[0]), host.texts)};
+    EXPECT_TRUE(host.Call(u"Close", close)) << Utf8(host.LastErrorMessage());
+    line.Stop();
+    EXPECT_FALSE(printer.received().empty());
+}
+
 TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
     const struct {
         std::u16string port;
@@ -165,6 +201,10 @@ TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
         {u"COM", ""},
         {u"LPT1", ""},
         {u"COM1x", ""},
+        {u"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {u"/dev/serial/by-id/usb-Quorin_ZORM-if00", "/dev/serial/by-id/usb-Quorin_ZORM-if00"},
+        {u"/dev/../tmp/port", ""},
+        {u"/tmp/port", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.port), c.path);
 }
@@ -172,15 +212,23 @@ TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
 TEST(PosixPorts, PortWithoutADeviceFailsWithTheSystemCode) {
     const DriverError error =
         FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"COM65535", 115200); });
-    EXPECT_EQ(error.message(), u"Не удалось открыть COM65535 (Windows 2)") << Utf8(error.message());
+    EXPECT_EQ(error.message(), u"Не удалось открыть /dev/ttyS65534 (Linux 2)")
+        << Utf8(error.message());
     EXPECT_EQ(error.code(), -1);
 }
 
 TEST(PosixPorts, DeviceThatIsNoTerminalCannotServeAsAPort) {
     const DriverError error =
-        FailureOf([] { platform::OpenSerialDevice("/dev/null", u"COM3", 115200); });
+        FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"/dev/null", 115200); });
     EXPECT_EQ(error.message(),
-              u"Не удалось открыть COM3 (Windows " + FormatUnsignedDecimal(ENOTTY) + u")")
+              u"Не удалось открыть /dev/null (Linux " + FormatUnsignedDecimal(ENOTTY) + u")")
+        << Utf8(error.message());
+}
+
+TEST(PosixPorts, MissingDevicePathFailsNamingTheFile) {
+    const DriverError error = FailureOf(
+        [] { platform::SystemLinkServices().OpenSerialPort(u"/dev/serial/by-id/none", 9600); });
+    EXPECT_EQ(error.message(), u"Не удалось открыть /dev/serial/by-id/none (Linux 2)")
         << Utf8(error.message());
 }
 

@@ -178,6 +178,16 @@ inline std::vector<AcceptedCase> AcceptedValues() {
         {u"ComPort", Str(u"COM1"), u"COM1"},
         {u"ComPort", Str(u"COM65535"), u"COM65535"},
         {u"ComPort", Str(u"com065535"), u"COM65535"},
+        // On Linux, the build these tests run in, a device path under /dev/ is kept as given.
+        {u"ComPort", Str(u"/dev/ttyUSB0"), u"/dev/ttyUSB0"},
+        {u"ComPort", Str(u"/dev/ttyACM0"), u"/dev/ttyACM0"},
+        {u"ComPort", Str(u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+         u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+        {u"ComPort", Str(u"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0"),
+         u"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0"},
+        {u"ComPort", Str(u"/dev/pts/3"), u"/dev/pts/3"},
+        {u"ComPort", Str(u"/dev/" + std::u16string(250, u'x')),
+         u"/dev/" + std::u16string(250, u'x')},
 
         // BaudRate: a range, not a list of standard speeds.
         {u"BaudRate", Str(u"9600"), u"9600"},
@@ -264,6 +274,19 @@ inline std::vector<RejectedCase> RejectedValues() {
         {u"ComPort", Str(u"comé"), kInvalidNumber + u"é"},    // only a..z are made capital
         {u"ComPort", Dbl(1.5), kIntegerExpected},
         {u"ComPort", Date(), kStringExpected},
+        // Device paths: absolute, under /dev/ and never out of it, printable ASCII, exact case.
+        {u"ComPort", Str(u"/dev/"), kPortFormat},
+        {u"ComPort", Str(u"/dev"), kPortFormat},
+        {u"ComPort", Str(u"/DEV/ttyUSB0"), kPortFormat},
+        {u"ComPort", Str(u"dev/ttyUSB0"), kPortFormat},
+        {u"ComPort", Str(u"/tmp/ttyUSB0"), kPortFormat},
+        {u"ComPort", Str(u"/dev/../etc/passwd"), kPortFormat},
+        {u"ComPort", Str(u"/dev/serial/../../root/port"), kPortFormat},
+        {u"ComPort", Str(u"/dev/.."), kPortFormat},
+        {u"ComPort", Str(u"/dev/tty USB0"), kPortFormat},
+        {u"ComPort", Str(u"/dev/ttyUSB0\n"), kPortFormat},
+        {u"ComPort", Str(u"/dev/порт"), kPortFormat},
+        {u"ComPort", Str(u"/dev/" + std::u16string(251, u'x')), kPortFormat},
 
         // BaudRate.
         {u"BaudRate", Str(u"1199"), kOutOfRange + u"1199"},

@@ -14,9 +14,10 @@
 namespace quorin::testing {
 
 // The operating system as the printer link sees it, with virtual printers on its COM ports and
-// a virtual clock. A port with no printer attached does not exist (Windows 2); a port already
-// held cannot be opened again (Windows 5). Opening a port empties its line, as a purge does.
-// A read with nothing due within the read timeout moves the clock on by that timeout.
+// a virtual clock. A port with no printer attached does not exist (system code 2); a port
+// already held cannot be opened again (code 5, as Windows has it). Opening a port empties its line,
+// as a purge does. A read with nothing due within the read timeout moves the clock on by that
+// timeout.
 //
 // How the line carries bytes is up to the test: at once (a printer acts on a frame the moment it
 // is written), or paced at the speed the port was opened at, both ways, with a write that returns

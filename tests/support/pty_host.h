@@ -22,7 +22,7 @@ public:
     std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
                                                          uint32_t baudRate) override {
         if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
-        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
+        return platform::OpenSerialDevice(devicePath_, baudRate);
     }
     platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
 

@@ -77,11 +77,11 @@ public:
 private:
     void Shutdown() noexcept;
 
-    using GetClassObjectFn = long (*)(const WCHAR_T*, IComponentBase**);
-    using DestroyObjectFn = long (*)(IComponentBase**);
-    using GetClassNamesFn = const WCHAR_T* (*)();
-    using GetAttachTypeFn = AttachType (*)();
-    using SetPlatformCapabilitiesFn = AppCapabilities (*)(AppCapabilities);
+    using GetClassObjectFn = long(QUORIN_HOST_EXPORT_CALL*)(const WCHAR_T*, IComponentBase**);
+    using DestroyObjectFn = long(QUORIN_HOST_EXPORT_CALL*)(IComponentBase**);
+    using GetClassNamesFn = const WCHAR_T*(QUORIN_HOST_EXPORT_CALL*)();
+    using GetAttachTypeFn = AttachType(QUORIN_HOST_EXPORT_CALL*)();
+    using SetPlatformCapabilitiesFn = AppCapabilities(QUORIN_HOST_EXPORT_CALL*)(AppCapabilities);
 
     void* library_ = nullptr;
     GetClassObjectFn getClassObject_ = nullptr;

@@ -8,7 +8,7 @@ HostMemoryManager::~HostMemoryManager() {
     for (void* block : liveBlocks_) std::free(block);
 }
 
-bool HostMemoryManager::AllocMemory(void** memory, unsigned long bytes) {
+bool QUORIN_HOST_SLOT HostMemoryManager::AllocMemory(void** memory, unsigned long bytes) {
     if (memory == nullptr) return false;
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) return false;
@@ -17,7 +17,7 @@ bool HostMemoryManager::AllocMemory(void** memory, unsigned long bytes) {
     return true;
 }
 
-void HostMemoryManager::FreeMemory(void** memory) {
+void QUORIN_HOST_SLOT HostMemoryManager::FreeMemory(void** memory) {
     if (memory == nullptr || *memory == nullptr) return;
     Release(*memory);
     *memory = nullptr;

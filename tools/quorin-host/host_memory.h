@@ -15,13 +15,13 @@ public:
     HostMemoryManager& operator=(const HostMemoryManager&) = delete;
 #if defined(_WIN32)
     ~HostMemoryManager();
-    void* HostDeletingDestructor(unsigned int) override { return this; }
+    void* QUORIN_HOST_DESTRUCTOR_SLOT HostDeletingDestructor(unsigned int) override { return this; }
 #else
     ~HostMemoryManager() override;
 #endif
 
-    bool AllocMemory(void** memory, unsigned long bytes) override;
-    void FreeMemory(void** memory) override;
+    bool QUORIN_HOST_SLOT AllocMemory(void** memory, unsigned long bytes) override;
+    void QUORIN_HOST_SLOT FreeMemory(void** memory) override;
 
     // The host's side: gives back a string the add-in handed over.
     void Release(const void* block);

@@ -18,7 +18,16 @@
 
 namespace quorin::platform {
 
+const std::u16string_view kSystemName = u"Linux";
+
 namespace {
+
+constexpr std::u16string_view kDeviceFolder = u"/dev/";
+// Longer names are no device a shop attaches; the bound keeps the check and the copy small.
+constexpr size_t kMaximumDevicePathLength = 255;
+
+// Device paths are ASCII: the kernel's and udev's names (by-id, by-path) never carry more.
+std::u16string AsciiText(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 uint64_t MonotonicMs() {
     timespec now{};
@@ -160,7 +169,7 @@ public:
                                                uint32_t baudRate) override {
         const std::string path = SerialDevicePath(comPort);
         if (path.empty()) throw PortOpenFailure(comPort, ENOENT);
-        return OpenSerialDevice(path, comPort, baudRate);
+        return OpenSerialDevice(path, baudRate);
     }
 
     TickClock& Clock() override { return clock_; }
@@ -171,7 +180,26 @@ private:
 
 }  // namespace
 
-std::string SerialDevicePath(const std::u16string& comPort) {
+bool IsDevicePortName(std::u16string_view text) {
+    if (text.size() <= kDeviceFolder.size() || text.size() > kMaximumDevicePathLength ||
+        text.substr(0, kDeviceFolder.size()) != kDeviceFolder) {
+        return false;
+    }
+    for (const char16_t unit : text) {
+        if (unit <= u' ' || unit > u'~') return false;
+    }
+    // Under /dev/ means no step back out of it.
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(u'/', start), text.size());
+        if (text.substr(start, end - start) == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string SerialDevicePath(std::u16string_view comPort) {
+    if (IsDevicePortName(comPort)) return std::string(comPort.begin(), comPort.end());
     constexpr std::u16string_view kPrefix = u"COM";
     if (comPort.size() <= kPrefix.size() || comPort.compare(0, kPrefix.size(), kPrefix) != 0) {
         return {};
@@ -186,10 +214,10 @@ std::string SerialDevicePath(const std::u16string& comPort) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath,
-                                             const std::u16string& comPort, uint32_t baudRate) {
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate) {
+    const std::u16string device = AsciiText(devicePath);
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw PortOpenFailure(comPort, static_cast<uint32_t>(errno));
+    if (fd < 0) throw PortOpenFailure(device, static_cast<uint32_t>(errno));
     // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
     // The lock comes first so that a refused opener never touches the holder's exclusivity.
     if (flock(fd, LOCK_EX | LOCK_NB) < 0 || ioctl(fd, TIOCEXCL) < 0) {
@@ -197,13 +225,13 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath,
         // any other user is refused the open itself.
         const int code = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
-        throw PortOpenFailure(comPort, static_cast<uint32_t>(code));
+        throw PortOpenFailure(device, static_cast<uint32_t>(code));
     }
     const int failure = ConfigureLine(fd, baudRate);
     if (failure != 0) {
         ioctl(fd, TIOCNXCL);
         close(fd);
-        throw PortConfigureFailure(comPort, static_cast<uint32_t>(failure));
+        throw PortConfigureFailure(device, static_cast<uint32_t>(failure));
     }
     try {
         return std::make_unique<PosixSerialPort>(fd, baudRate);

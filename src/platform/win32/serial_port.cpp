@@ -6,6 +6,8 @@
 
 namespace quorin::platform {
 
+const std::u16string_view kSystemName = u"Windows";
+
 namespace {
 
 // Synchronous reads and writes; the timeouts set at open bound every call.
@@ -99,6 +101,8 @@ private:
 };
 
 }  // namespace
+
+bool IsDevicePortName(std::u16string_view) { return false; }
 
 LinkServices& SystemLinkServices() {
     static Win32LinkServices services;
