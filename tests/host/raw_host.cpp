@@ -94,10 +94,32 @@ MemoryManager::~MemoryManager() {
     for (void* block : live_) std::free(block);
 }
 
+size_t MemoryManager::allocations() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return allocations_;
+}
+
+size_t MemoryManager::frees() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return frees_;
+}
+
+HostULong MemoryManager::lastSize() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return lastSize_;
+}
+
+void MemoryManager::Refuse(bool refuse) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    refuse_ = refuse;
+}
+
 MemoryManager* MemoryManager::From(void* self) { return static_cast<RawObject*>(self)->owner; }
 
 bool MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
     MemoryManager* manager = From(self);
+    if (manager->beforeAlloc_) manager->beforeAlloc_();
+    const std::lock_guard<std::mutex> guard(manager->mutex_);
     if (manager->refuse_) return false;
     *out = std::malloc(bytes);
     manager->live_.push_back(*out);
@@ -113,6 +135,7 @@ void MemoryManager::FreeSlot(void* self, void** block) {
 }
 
 void MemoryManager::Free(const void* block) {
+    const std::lock_guard<std::mutex> guard(mutex_);
     auto found = std::find(live_.begin(), live_.end(), block);
     if (found == live_.end()) return;
     std::free(*found);

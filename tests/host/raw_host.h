@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rawhost {
@@ -82,7 +85,8 @@ Variant Int32Argument(int32_t value);
 Variant BoolArgument(bool value);
 Variant DoubleArgument(double value);
 
-// The host's memory manager as a raw one-pointer object with our own slot table.
+// The host's memory manager as a raw one-pointer object with our own slot table. Components on
+// several threads may share it.
 class MemoryManager {
 public:
     MemoryManager();
@@ -91,11 +95,15 @@ public:
     MemoryManager& operator=(const MemoryManager&) = delete;
 
     void* object() { return &raw_; }
-    size_t allocations() const { return allocations_; }
-    size_t frees() const { return frees_; }
-    HostULong lastSize() const { return lastSize_; }
-    void Refuse(bool refuse) { refuse_ = refuse; }
+    size_t allocations() const;
+    size_t frees() const;
+    HostULong lastSize() const;
+    void Refuse(bool refuse);
     void Free(const void* block);
+    // Runs on the allocating thread before each allocation is answered, as a host allocator that
+    // blocks or calls back into the component would; an empty hook removes it. Set it only while
+    // no call is running.
+    void BeforeAlloc(std::function<void()> hook) { beforeAlloc_ = std::move(hook); }
 
 private:
     static bool Alloc(void* self, void** out, HostULong bytes);
@@ -108,6 +116,8 @@ private:
         MemoryManager* owner;
     } raw_{};
     std::vector<void*> table_;
+    std::function<void()> beforeAlloc_;
+    mutable std::mutex mutex_;
     std::vector<void*> live_;
     size_t allocations_ = 0;
     size_t frees_ = 0;
