@@ -151,6 +151,7 @@ Library Library::Load(std::string& error) {
         error = "LoadLibraryW failed: " + std::to_string(GetLastError());
         return library;
     }
+    library.module = module;
     auto resolve = [&](const char* name) {
         return reinterpret_cast<void*>(GetProcAddress(module, name));
     };
@@ -160,6 +161,7 @@ Library Library::Load(std::string& error) {
         error = dlerror();
         return library;
     }
+    library.module = module;
     auto resolve = [&](const char* name) { return dlsym(module, name); };
 #endif
     library.GetClassObject = reinterpret_cast<GetClassObjectFn>(resolve("GetClassObject"));
@@ -173,6 +175,16 @@ Library Library::Load(std::string& error) {
         error = "an export is missing";
     }
     return library;
+}
+
+void Library::Unload() {
+    if (module == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module));
+#else
+    dlclose(module);
+#endif
+    *this = Library();
 }
 
 }  // namespace rawhost

@@ -138,9 +138,12 @@ struct Library {
     GetClassNamesFn GetClassNames = nullptr;
     GetAttachTypeFn GetAttachType = nullptr;
     SetPlatformCapabilitiesFn SetPlatformCapabilities = nullptr;
+    void* module = nullptr;
 
     // Loads the add-in library; empty `error` on success.
     static Library Load(std::string& error);
+    // Lets go of the library as a host that unloads its add-in does.
+    void Unload();
 };
 
 template <typename Result, typename... Args>
