@@ -1,6 +1,5 @@
 // The POSIX port code against a real pseudo-terminal, with the virtual printer on its far side.
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,22 +20,6 @@
 
 namespace quorin::testing {
 namespace {
-
-// COM7 is the pseudo-terminal; time is the system's own.
-class PtyLinkServices final : public platform::LinkServices {
-public:
-    explicit PtyLinkServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
-
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
-                                                         uint32_t baudRate) override {
-        if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
-        return platform::OpenSerialDevice(devicePath_, comPort, baudRate);
-    }
-    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
-
-private:
-    std::string devicePath_;
-};
 
 // The driver's methods as the host calls them.
 class HostCalls {
@@ -66,13 +49,6 @@ private:
     CountingMemoryManager memory_;
 };
 
-// The message of a port held by someone else: the terminal's exclusive mode refuses the open
-// (EBUSY), or, for a caller who may ignore that, the advisory lock does (EWOULDBLOCK).
-bool IsBusyMessage(const std::u16string& message) {
-    return message == platform::PortOpenFailure(u"COM7", EBUSY).message() ||
-           message == platform::PortOpenFailure(u"COM7", EWOULDBLOCK).message();
-}
-
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
 int ExclusiveMode(int fd) {
     int exclusive = -1;
@@ -90,7 +66,7 @@ TEST(PtyPort, DeviceMethodsWorkThroughARealTerminal) {
     // empties the line as it must.
     line.WriteToHost("\x15");
     line.Start();
-    PtyLinkServices services(line.devicePath());
+    PtyLinkServices services({{u"COM7", line.devicePath()}});
     AddIn component(&services);
     HostCalls host(component);
 
@@ -121,7 +97,7 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
     PtyPrinter line(printer);
     ASSERT_TRUE(line.ready());
     line.Start();
-    PtyLinkServices services(line.devicePath());
+    PtyLinkServices services({{u"COM7", line.devicePath()}});
     AddIn component(&services);
     HostCalls host(component);
 
@@ -131,10 +107,11 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
 
     std::vector<tVariant> again{EmptyVariant()};
     EXPECT_FALSE(host.Call(u"Open", again));
-    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage())) << Utf8(host.LastErrorMessage());
+    EXPECT_TRUE(IsBusyPortMessage(u"COM7", host.LastErrorMessage()))
+        << Utf8(host.LastErrorMessage());
     std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
     EXPECT_FALSE(host.Call(u"DeviceTest", test));
-    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]))) << Utf8(VariantText(test[0]));
+    EXPECT_TRUE(IsBusyPortMessage(u"COM7", VariantText(test[0]))) << Utf8(VariantText(test[0]));
 
     std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
     EXPECT_TRUE(host.Call(u"GetLineLength", width)) << "the holder is not disturbed";
