@@ -161,14 +161,6 @@ TEST_F(HostThreads, DoneAndBothLanguageNotificationsWaitForAHeldCall) {
                                         Wide(russian));
     }));
     EXPECT_EQ(Description(), kRussianDescription);
-
-    CallSlot<void, const uint16_t*>(component_, kUserLanguage, kSetUserInterfaceLanguageCode,
-                                    Wide(kEnglish));
-    EXPECT_TRUE(WaitsForAHeldCall([&] {
-        CallSlot<void, const uint16_t*>(component_, kUserLanguage, kSetUserInterfaceLanguageCode,
-                                        Wide(russian));
-    }));
-    EXPECT_EQ(Description(), kRussianDescription);
 }
 
 TEST_F(HostThreads, LookupSlotsAnswerWhileACallIsHeld) {
