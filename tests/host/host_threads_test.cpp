@@ -230,10 +230,10 @@ TEST_F(HostThreads, ACallBackFromTheAllocatorOnTheLockingThreadIsRefusedAndChang
     Variant code;
     std::vector<Variant> message(1);
     ASSERT_TRUE(CallAsFunc(2, &code, message));
-    memory_.BeforeAlloc(nullptr);
     ASSERT_TRUE(calledBack);
     ASSERT_NE(other, nullptr);
     other->Join();
+    memory_.BeforeAlloc(nullptr);
     EXPECT_EQ(portResult.type(), kBool);
     EXPECT_TRUE(portResult.boolean());
     EXPECT_EQ(code.type(), kInt32);
