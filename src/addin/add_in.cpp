@@ -51,7 +51,8 @@ bool QUORIN_HOST_SLOT AddIn::setMemManager(void* memoryManager) {
 long QUORIN_HOST_SLOT AddIn::GetInfo() { return kInterfaceVersion; }
 
 void QUORIN_HOST_SLOT AddIn::Done() {
-    std::lock_guard<std::mutex> guard(lock_);
+    const ComponentLockHold hold(lock_);
+    if (!hold.held()) return;
     devices_.clear();
 }
 
@@ -98,7 +99,11 @@ bool QUORIN_HOST_SLOT AddIn::CallAsProc(long index, tVariant* parameters, long c
     const bool accepted = CallAsFunc(index, &result, parameters, count);
     if (result.vt == VTYPE_PWSTR && result.pwstrVal != nullptr && memory_ != nullptr) {
         void* block = result.pwstrVal;
-        memory_->FreeMemory(&block);
+        // The host never sees this string; a FreeMemory that throws costs it the block, no more.
+        try {
+            memory_->FreeMemory(&block);
+        } catch (...) {
+        }
     }
     return accepted;
 }
@@ -110,7 +115,8 @@ bool QUORIN_HOST_SLOT AddIn::CallAsFunc(long index, tVariant* result, tVariant* 
         (count > 0 && parameters == nullptr)) {
         return false;
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    const ComponentLockHold hold(lock_);
+    if (!hold.held()) return false;
     SetVariantBool(*result, false);
     try {
         RunMethod(index, *result, parameters);
@@ -166,7 +172,8 @@ void QUORIN_HOST_SLOT AddIn::SetUserInterfaceLanguageCode(const WCHAR_T* languag
 
 void AddIn::ApplyLanguageCode(const WCHAR_T* code) {
     if (code == nullptr || code[0] == 0) return;
-    std::lock_guard<std::mutex> guard(lock_);
+    const ComponentLockHold hold(lock_);
+    if (!hold.held()) return;
     if (code[1] == 0) {
         russian_ = false;
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "addin/component_lock.h"
 #include "addin/device_table.h"
 #include "addin/host_abi.h"
 #include "platform/serial_port.h"
@@ -13,7 +13,9 @@ namespace quorin {
 
 constexpr std::u16string_view kComponentName = u"QuorinReceiptPrinter";
 
-// The component object the host creates per attachment. No failure leaves any of its slots.
+// The component object the host creates per attachment. No failure leaves any of its slots. A slot
+// that takes the lock, entered again on the thread that holds it, does nothing (a call returns
+// false).
 class AddIn final : public IComponentBase {
 public:
     explicit AddIn(platform::LinkServices* links);
@@ -63,7 +65,7 @@ private:
     void RecordFailure(int32_t code, std::u16string_view message) noexcept;
 
     IMemoryManager* memory_ = nullptr;
-    std::mutex lock_;
+    ComponentLock lock_;
     DriverSettings settings_;
     DeviceTable devices_;
     std::u16string lastErrorMessage_;

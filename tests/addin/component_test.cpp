@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addin/add_in.h"
+#include "addin/method_table.h"
 #include "addin/variant_values.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
@@ -136,6 +137,32 @@ TEST_F(ComponentCalls, CallAsProcGivesBackTheStringItDoesNotNeed) {
     EXPECT_TRUE(component.CallAsProc(0, nullptr, 0));
     EXPECT_EQ(memory.allocations(), 1u);
     EXPECT_EQ(memory.live(), 0u);
+}
+
+TEST_F(ComponentCalls, CallAsProcKeepsAThrowingFreeMemoryFromTheHost) {
+    memory.ThrowOnFree(true);
+    bool accepted = false;
+    EXPECT_NO_THROW(accepted = component.CallAsProc(0, nullptr, 0));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(memory.live(), 1u) << "the host's allocator kept the block it refused to free";
+    memory.ThrowOnFree(false);
+    EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
+}
+
+TEST_F(ComponentCalls, AnInternalFaultInDeviceTestWritesNoOutArguments) {
+    // A component built without link services fails inside the method with a fault that is not a
+    // DriverError.
+    tVariant args[2] = {Int32Variant(5), Int32Variant(6)};
+    tVariant result = EmptyVariant();
+    ASSERT_TRUE(component.CallAsFunc(kDeviceTestMethod, &result, args, 2));
+    EXPECT_EQ(result.vt, VTYPE_BOOL);
+    EXPECT_FALSE(result.bVal);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(args[i].vt, VTYPE_I4) << "argument " << i;
+        EXPECT_EQ(args[i].lVal, 5 + i) << "argument " << i;
+    }
+    EXPECT_EQ(LastError(),
+              std::make_pair(-1, std::u16string(u"Внутренняя ошибка драйвера Quorin")));
 }
 
 TEST_F(ComponentCalls, AFailureOfAnyOtherKindBecomesTheInternalErrorAndReleasesTheLock) {

@@ -3,61 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "raw_host.h"
+#include "raw_component_test.h"
 
 namespace rawhost {
 namespace {
 
-const std::u16string kClassName = u"QuorinReceiptPrinter";
-
-class HostAbi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        library_ = Library::Load(error);
-        ASSERT_TRUE(error.empty()) << error;
-    }
-
-    void SetUp() override {
-        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-        ASSERT_NE(component_, nullptr);
-    }
-
-    void TearDown() override {
-        if (component_ != nullptr) {
-            EXPECT_EQ(library_.DestroyObject(&component_), 0);
-        }
-    }
-
-    void GiveMemory() {
-        ASSERT_TRUE(
-            (CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
-    }
-
-    bool CallAsFunc(HostLong index, Variant* result, std::vector<Variant>& args) {
-        return CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
-            component_, kLanguageExtender, kCallAsFunc, index, result,
-            args.empty() ? nullptr : args.data(), static_cast<HostLong>(args.size()));
-    }
-
-    // GetLastError: the code as the result, the message in the one argument.
-    std::pair<int32_t, std::u16string> LastError() {
-        Variant result;
-        std::vector<Variant> args(1);
-        EXPECT_TRUE(CallAsFunc(2, &result, args));
-        EXPECT_EQ(result.type(), kInt32);
-        return {result.int32(), args[0].text()};
-    }
-
-    static Library library_;
-    void* component_ = nullptr;
-    MemoryManager memory_;
-};
-
-Library HostAbi::library_;
+class HostAbi : public RawComponentTest {};
 
 TEST_F(HostAbi, ExportsAnswerTheirFixedValues) {
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(library_.GetClassNames())),
@@ -243,6 +198,73 @@ TEST_F(HostAbi, RefusedCallsChangeNothing) {
     EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
         component_, kLanguageExtender, kCallAsFunc, 0, nullptr, nullptr, 0)));
     EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
+}
+
+TEST_F(HostAbi, RefusedCallsLeaveAnEarlierFailureInPlace) {
+    GiveMemory();
+    const std::u16string id = u"Quorin-1";
+    std::vector<Variant> close = {StringArgument(id)};
+    Variant result;
+    ASSERT_TRUE(CallAsFunc(6, &result, close));
+    const auto failure = std::make_pair(-1, std::u16string(u"Принтер Quorin не подключён"));
+    ASSERT_EQ(LastError(), failure);
+
+    std::vector<Variant> one(1), two(2);
+    EXPECT_FALSE(CallAsFunc(5, &result, two));   // Open takes one argument
+    EXPECT_FALSE(CallAsFunc(8, &result, two));   // so does GetAdditionalActions
+    EXPECT_FALSE(CallAsFunc(13, &result, one));  // no such method
+    EXPECT_FALSE(CallAsFunc(-1, &result, one));  // nor below the table
+    EXPECT_FALSE(CallAsProc(5, two));
+    EXPECT_FALSE(CallAsProc(13, one));
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component_, kLanguageExtender, kCallAsFunc, 6, &result, nullptr, 1)));
+    EXPECT_FALSE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component_, kLanguageExtender, kCallAsFunc, 6, nullptr, close.data(), 1)));
+    EXPECT_EQ(LastError(), failure);
+}
+
+TEST_F(HostAbi, OnlyDeviceTestWritesItsOutArgumentsWhenItFails) {
+    GiveMemory();
+    const std::u16string port = u"ComPort", missingPort = u"COM65535", badPort = u"7";
+    const std::u16string unknown = u"Quorin-9", document = u"<Document/>";
+    std::vector<Variant> setPort = {StringArgument(port), StringArgument(missingPort)};
+    Variant result;
+    ASSERT_TRUE(CallAsFunc(4, &result, setPort));
+    ASSERT_TRUE(result.boolean());
+
+    struct Case {
+        HostLong index;
+        std::vector<Variant> args;
+    };
+    const Case untouchedCases[] = {
+        {4, {StringArgument(port), StringArgument(badPort)}},       // SetParameter
+        {5, {Int32Argument(3)}},                                    // Open: no such port
+        {6, {StringArgument(unknown)}},                             // Close
+        {10, {StringArgument(unknown), StringArgument(document)}},  // PrintTextDocument
+        {11, {StringArgument(unknown)}},                            // OpenCashDrawer
+        {12, {StringArgument(unknown), Int32Argument(77)}},         // GetLineLength
+    };
+    for (const Case& c : untouchedCases) {
+        std::vector<Variant> args = c.args;
+        ASSERT_TRUE(CallAsFunc(c.index, &result, args));
+        EXPECT_EQ(result.type(), kBool);
+        EXPECT_FALSE(result.boolean()) << "method " << c.index;
+        for (size_t i = 0; i < args.size(); ++i) {
+            EXPECT_EQ(std::memcmp(args[i].bytes, c.args[i].bytes, sizeof(args[i].bytes)), 0)
+                << "method " << c.index << " wrote argument " << i;
+        }
+    }
+
+    std::vector<Variant> test = {Int32Argument(5), Int32Argument(6)};
+    ASSERT_TRUE(CallAsFunc(7, &result, test));
+    EXPECT_FALSE(result.boolean());
+    const auto [code, message] = LastError();
+    EXPECT_EQ(code, -1);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(test[0].type(), kString);
+    EXPECT_EQ(test[0].text(), message);
+    EXPECT_EQ(test[1].type(), kString);
+    EXPECT_EQ(test[1].text(), u"");
 }
 
 TEST_F(HostAbi, LastErrorKeepsTheFailureOfAMemoryRefusal) {

@@ -104,10 +104,32 @@ MemoryManager::~MemoryManager() {
     for (void* block : live_) std::free(block);
 }
 
+size_t MemoryManager::allocations() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return allocations_;
+}
+
+size_t MemoryManager::frees() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return frees_;
+}
+
+HostULong MemoryManager::lastSize() const {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return lastSize_;
+}
+
+void MemoryManager::Refuse(bool refuse) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    refuse_ = refuse;
+}
+
 MemoryManager* MemoryManager::From(void* self) { return static_cast<RawObject*>(self)->owner; }
 
 bool RAWHOST_SLOT MemoryManager::Alloc(void* self, void** out, HostULong bytes) {
     MemoryManager* manager = From(self);
+    if (manager->beforeAlloc_) manager->beforeAlloc_();
+    const std::lock_guard<std::mutex> guard(manager->mutex_);
     if (manager->refuse_) return false;
     *out = std::malloc(bytes);
     manager->live_.push_back(*out);
@@ -123,6 +145,7 @@ void RAWHOST_SLOT MemoryManager::FreeSlot(void* self, void** block) {
 }
 
 void MemoryManager::Free(const void* block) {
+    const std::lock_guard<std::mutex> guard(mutex_);
     auto found = std::find(live_.begin(), live_.end(), block);
     if (found == live_.end()) return;
     std::free(*found);
@@ -138,6 +161,7 @@ Library Library::Load(std::string& error) {
         error = "LoadLibraryA failed: " + std::to_string(GetLastError());
         return library;
     }
+    library.module = module;
     auto resolve = [&](const char* name) {
         return reinterpret_cast<void*>(GetProcAddress(module, name));
     };
@@ -147,6 +171,7 @@ Library Library::Load(std::string& error) {
         error = dlerror();
         return library;
     }
+    library.module = module;
     auto resolve = [&](const char* name) { return dlsym(module, name); };
 #endif
     auto bind = [&](auto& entry, const char* name) {
@@ -220,5 +245,15 @@ _RawHostNoDestructor:
     ret $4
 )");
 #endif
+
+void Library::Unload() {
+    if (module == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module));
+#else
+    dlclose(module);
+#endif
+    *this = Library();
+}
 
 }  // namespace rawhost

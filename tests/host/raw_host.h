@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace rawhost {
@@ -96,7 +99,8 @@ Variant Int32Argument(int32_t value);
 Variant BoolArgument(bool value);
 Variant DoubleArgument(double value);
 
-// The host's memory manager as a raw one-pointer object with our own slot table.
+// The host's memory manager as a raw one-pointer object with our own slot table. Components on
+// several threads may share it.
 class MemoryManager {
 public:
     MemoryManager();
@@ -105,11 +109,15 @@ public:
     MemoryManager& operator=(const MemoryManager&) = delete;
 
     void* object() { return &raw_; }
-    size_t allocations() const { return allocations_; }
-    size_t frees() const { return frees_; }
-    HostULong lastSize() const { return lastSize_; }
-    void Refuse(bool refuse) { refuse_ = refuse; }
+    size_t allocations() const;
+    size_t frees() const;
+    HostULong lastSize() const;
+    void Refuse(bool refuse);
     void Free(const void* block);
+    // Runs on the allocating thread before each allocation is answered, as a host allocator that
+    // blocks or calls back into the component would; an empty hook removes it. Set it only while
+    // no call is running.
+    void BeforeAlloc(std::function<void()> hook) { beforeAlloc_ = std::move(hook); }
 
 private:
     static bool RAWHOST_SLOT Alloc(void* self, void** out, HostULong bytes);
@@ -122,6 +130,8 @@ private:
         MemoryManager* owner;
     } raw_{};
     std::vector<void*> table_;
+    std::function<void()> beforeAlloc_;
+    mutable std::mutex mutex_;
     std::vector<void*> live_;
     size_t allocations_ = 0;
     size_t frees_ = 0;
@@ -200,9 +210,12 @@ struct Library {
     Export<const uint16_t*> GetClassNames;
     Export<int32_t> GetAttachType;
     Export<int32_t, int32_t> SetPlatformCapabilities;
+    void* module = nullptr;
 
     // Loads the add-in library; empty `error` on success.
     static Library Load(std::string& error);
+    // Lets go of the library as a host that unloads its add-in does.
+    void Unload();
 };
 
 inline void* SlotFunction(void* partObject, int slot) {

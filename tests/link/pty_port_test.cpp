@@ -27,13 +27,6 @@ namespace {
 
 std::u16string AsciiText(const std::string& text) { return {text.begin(), text.end()}; }
 
-// The message of a port held by someone else, the same whether the terminal's exclusive mode
-// refuses the open or, for root, who passes that, the advisory lock does. It names the device
-// file.
-bool IsBusyMessage(const std::u16string& message, const std::string& device) {
-    return message == u"Не удалось открыть " + AsciiText(device) + u" (Linux " +
-                          FormatUnsignedDecimal(EBUSY) + u")";
-}
 
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
 int ExclusiveMode(int fd) {
@@ -52,7 +45,7 @@ TEST(PtyPort, DeviceMethodsWorkThroughARealTerminal) {
     // empties the line as it must.
     line.WriteToHost("\x15");
     line.Start();
-    PtyLinkServices services(line.devicePath());
+    PtyLinkServices services({{u"COM7", line.devicePath()}});
     AddIn component(&services);
     HostCalls host(component);
 
@@ -83,7 +76,7 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
     PtyPrinter line(printer);
     ASSERT_TRUE(line.ready());
     line.Start();
-    PtyLinkServices services(line.devicePath());
+    PtyLinkServices services({{u"COM7", line.devicePath()}});
     AddIn component(&services);
     HostCalls host(component);
 
@@ -93,11 +86,11 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
 
     std::vector<tVariant> again{EmptyVariant()};
     EXPECT_FALSE(host.Call(u"Open", again));
-    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+    EXPECT_TRUE(IsBusyPortMessage(line.devicePath(), host.LastErrorMessage()))
         << Utf8(host.LastErrorMessage());
     std::vector<tVariant> test{EmptyVariant(), EmptyVariant()};
     EXPECT_FALSE(host.Call(u"DeviceTest", test));
-    EXPECT_TRUE(IsBusyMessage(VariantText(test[0]), line.devicePath()))
+    EXPECT_TRUE(IsBusyPortMessage(line.devicePath(), VariantText(test[0])))
         << Utf8(VariantText(test[0]));
 
     std::vector<tVariant> width{StringVariant(u"Quorin-1", host.texts), EmptyVariant()};
@@ -180,7 +173,7 @@ TEST(PtyPort, SystemPortsOpenATerminalGivenByItsPath) {
     ASSERT_TRUE(host.Call(u"Open", open)) << Utf8(host.LastErrorMessage());
     std::vector<tVariant> again{EmptyVariant()};
     EXPECT_FALSE(host.Call(u"Open", again));
-    EXPECT_TRUE(IsBusyMessage(host.LastErrorMessage(), line.devicePath()))
+    EXPECT_TRUE(IsBusyPortMessage(line.devicePath(), host.LastErrorMessage()))
         << Utf8(host.LastErrorMessage());
     std::vector<tVariant> close{StringVariant(VariantText(open[0]), host.texts)};
     EXPECT_TRUE(host.Call(u"Close", close)) << Utf8(host.LastErrorMessage());

@@ -27,6 +27,7 @@ bool CountingMemoryManager::AllocMemory(void** memory, unsigned long bytes) {
 
 void CountingMemoryManager::FreeMemory(void** memory) {
     if (memory == nullptr || *memory == nullptr) return;
+    if (throwOnFree_) throw std::runtime_error("host allocator failed to free");
     ++frees_;
     EXPECT_EQ(liveBlocks_.erase(*memory), 1u) << "freed a block the host never handed out";
     std::free(*memory);

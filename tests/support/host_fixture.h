@@ -26,6 +26,8 @@ public:
     void AcceptAll() { refuseAfter_ = -1; }
     // The allocator throws instead of answering, as a broken host might.
     void ThrowOnAlloc(bool enabled) { throwOnAlloc_ = enabled; }
+    // FreeMemory throws and keeps the block.
+    void ThrowOnFree(bool enabled) { throwOnFree_ = enabled; }
 
     size_t allocations() const { return allocations_; }
     size_t frees() const { return frees_; }
@@ -40,6 +42,7 @@ private:
     unsigned long lastSize_ = 0;
     int refuseAfter_ = -1;
     bool throwOnAlloc_ = false;
+    bool throwOnFree_ = false;
 };
 
 // Keeps the characters of string arguments in place while more are added.

@@ -11,24 +11,9 @@
 #include "platform/posix/serial_device.h"
 #include "platform/serial_port.h"
 #include "support/host_fixture.h"
+#include "support/pty_printer.h"
 
 namespace quorin::testing {
-
-// COM7 is a terminal device such as a pseudo-terminal's slave; time is the system's own.
-class PtyLinkServices final : public platform::LinkServices {
-public:
-    explicit PtyLinkServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
-
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
-                                                         uint32_t baudRate) override {
-        if (comPort != u"COM7") throw platform::PortOpenFailure(comPort, ENOENT);
-        return platform::OpenSerialDevice(devicePath_, baudRate);
-    }
-    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
-
-private:
-    std::string devicePath_;
-};
 
 // The driver's methods as the host calls them.
 class HostCalls {

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port_messages.h"
+#include "platform/posix/serial_device.h"
+
 namespace quorin::testing {
 
 namespace {
@@ -95,6 +98,20 @@ void PtyPrinter::Serve() {
         printer_.Receive(std::string_view(buffer, static_cast<size_t>(count)), 0);
         WriteFully(master_, printer_.TakeAllPending());
     }
+}
+
+std::unique_ptr<platform::SerialPort> PtyLinkServices::OpenSerialPort(const std::u16string& comPort,
+                                                                      uint32_t baudRate) {
+    const auto found = devicePaths_.find(comPort);
+    if (found == devicePaths_.end()) throw platform::PortOpenFailure(comPort, ENOENT);
+    return platform::OpenSerialDevice(found->second, baudRate);
+}
+
+platform::TickClock& PtyLinkServices::Clock() { return platform::SystemLinkServices().Clock(); }
+
+bool IsBusyPortMessage(const std::string& devicePath, const std::u16string& message) {
+    const std::u16string device(devicePath.begin(), devicePath.end());
+    return message == platform::PortOpenFailure(device, EBUSY).message();
 }
 
 }  // namespace quorin::testing

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
+#include "platform/serial_port.h"
 #include "support/virtual_printer.h"
 
 namespace quorin::testing {
@@ -44,5 +48,27 @@ private:
     std::string devicePath_;
     bool ready_ = false;
 };
+
+// COM ports that are pseudo-terminals, through the driver's real POSIX port code; any other name
+// does not exist. Time is the system's own. Opening is safe from several threads at once.
+class PtyLinkServices final : public platform::LinkServices {
+public:
+    explicit PtyLinkServices(std::map<std::u16string, std::string> devicePaths)
+        : devicePaths_(std::move(devicePaths)) {}
+    // COM7 alone.
+    explicit PtyLinkServices(std::string devicePath)
+        : PtyLinkServices(std::map<std::u16string, std::string>{{u"COM7", std::move(devicePath)}}) {}
+
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+                                                         uint32_t baudRate) override;
+    platform::TickClock& Clock() override;
+
+private:
+    const std::map<std::u16string, std::string> devicePaths_;
+};
+
+// The message of a port held by someone else, naming its device file: the same whether the
+// terminal's exclusive mode refuses the open or, for root, who passes that, the advisory lock does.
+bool IsBusyPortMessage(const std::string& devicePath, const std::u16string& message);
 
 }  // namespace quorin::testing

@@ -150,7 +150,6 @@ public:
     }
 
     int32_t Open() {
-        InitialiseLibraryOnce();
         reader_ = xmlReaderForMemory(text_.data(), static_cast<int>(text_.size()), nullptr, "UTF-8",
                                      kReaderOptions);
         if (reader_ == nullptr) return -XML_ERR_NO_MEMORY;
@@ -263,6 +262,9 @@ private:
 }  // namespace
 
 int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
+    // Before anything of libxml2 is touched: the parser's first act, reading the thread's error
+    // channels, already sets up libxml2's per-thread state, which needs the library initialised.
+    InitialiseLibraryOnce();
     // libxml2 reads the text where it lies, so the parser keeps the caller's buffer itself.
     auto libxmlParser = std::make_unique<LibxmlPullParser>(std::move(utf8));
     const int32_t result = libxmlParser->Open();
