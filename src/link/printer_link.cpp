@@ -146,10 +146,10 @@ private:
 // One attempt: listens until the reply is in, the printer rejects the frame or breaks it, it
 // stays quiet for the quiet period, or the send deadline passes.
 std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view request,
-                                         uint64_t sendDeadline) {
+                                         uint64_t sendDeadline, uint64_t quietPeriodMs) {
     platform::TickClock& clock = *link.clock;
     ReplyReceiver receiver(request);
-    uint64_t quietDeadline = clock.NowMs() + kQuietPeriodMs;
+    uint64_t quietDeadline = clock.NowMs() + quietPeriodMs;
     for (;;) {
         if (clock.NowMs() >= sendDeadline) return std::nullopt;
         uint8_t byte = 0;
@@ -160,7 +160,7 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
                 case ReplyReceiver::Event::kFailed:
                     return std::nullopt;
                 case ReplyReceiver::Event::kHeard:
-                    quietDeadline = clock.NowMs() + kQuietPeriodMs;
+                    quietDeadline = clock.NowMs() + quietPeriodMs;
                     break;
                 case ReplyReceiver::Event::kDropped:
                     break;
@@ -168,6 +168,15 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
         }
         if (clock.NowMs() >= quietDeadline) return std::nullopt;
     }
+}
+
+// Checks the size, takes the link's next sequence number and builds the frame every send of this
+// exchange writes.
+std::string NextRequestFrame(PrinterLink& link, int32_t command, std::string_view data) {
+    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
+    const auto sequence = static_cast<uint8_t>(link.sequence);
+    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
+    return BuildRequestFrame(sequence, command, data);
 }
 
 DriverError NotAcknowledged(std::string_view request) {
@@ -189,10 +198,7 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
 }
 
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data) {
-    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
-    const auto sequence = static_cast<uint8_t>(link.sequence);
-    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
-    const std::string request = BuildRequestFrame(sequence, command, data);
+    const std::string request = NextRequestFrame(link, command, data);
 
     for (int sends = 0;;) {
         if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()),
@@ -200,13 +206,23 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
             throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
         }
         const uint64_t sendDeadline = link.clock->NowMs() + kSendDeadlineMs;
-        std::optional<ReplyFrame> reply = ListenForReply(link, request, sendDeadline);
+        std::optional<ReplyFrame> reply =
+            ListenForReply(link, request, sendDeadline, kQuietPeriodMs);
         if (reply) return std::move(*reply);
         // An attempt that used up its whole deadline is never followed by another one.
         if (link.clock->NowMs() >= sendDeadline || ++sends == kMaxSends) {
             throw NotAcknowledged(request);
         }
     }
+}
+
+std::optional<ReplyFrame> ProbeFrame(PrinterLink& link, int32_t command, std::string_view data,
+                                     uint64_t quietPeriodMs) {
+    const std::string request = NextRequestFrame(link, command, data);
+    if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
+        return std::nullopt;
+    }
+    return ListenForReply(link, request, link.clock->NowMs() + kSendDeadlineMs, quietPeriodMs);
 }
 
 uint16_t FrameChecksum(std::string_view bytes) {

@@ -20,6 +20,8 @@ constexpr std::chrono::milliseconds kFrameGapLimit{500};
 constexpr std::chrono::milliseconds kDrainLimit{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr std::array<unsigned char, 7> kNoiseCycle = {0x00, 0x03, 0xFF, 0x7E, 0x04, 0x30, 0x0A};
+// A NAK sent at one line speed as a receiver at another speed takes it.
+constexpr std::string_view kGarbledNak = "\xF8\x80";
 // Stands in for a control byte that a fault leaves out.
 constexpr char kMissingByte = 0x00;
 
@@ -82,6 +84,9 @@ void PrinterSession::ReadAvailable() {
         }
         return;
     }
+    if (HeardAtWrongSpeed(std::string(buffer.data(), static_cast<std::size_t>(count)))) {
+        return;
+    }
     for (ssize_t i = 0; i < count && !finished_; ++i) {
         switch (reader_.Feed(static_cast<unsigned char>(buffer[i]))) {
             case RequestReader::Result::kSkipped:
@@ -106,6 +111,25 @@ void PrinterSession::ReadAvailable() {
     LogSkipped();
     frame_gap_deadline_ = reader_.InsideFrame() ? StopSignals::Clock::now() + kFrameGapLimit
                                                 : StopSignals::Clock::time_point::max();
+}
+
+bool PrinterSession::HeardAtWrongSpeed(const std::string& bytes) {
+    const auto printer_speed = script_.LineSpeed();
+    if (!printer_speed) {
+        return false;
+    }
+    const unsigned client_speed = line_.ClientLineSpeed();
+    if (client_speed == *printer_speed) {
+        return false;
+    }
+    // Neither side can read the other: the printer hears garbage, answers it with a NAK, and
+    // that NAK reaches the client as garbage too.
+    log_.Line("rx " + std::to_string(bytes.size()) + " byte(s) sent at " +
+              std::to_string(client_speed) + " baud while the printer runs at " +
+              std::to_string(*printer_speed) + ": " + ShowRawBytes(bytes) + " => garbled NAK " +
+              ShowRawBytes(std::string(kGarbledNak)));
+    writer_.Write(std::string(kGarbledNak));
+    return true;
 }
 
 void PrinterSession::LogSkipped() {

@@ -40,6 +40,8 @@ private:
 
     void ReadAvailable();
     void HandleFrame(const RequestFrame& request);
+    // True when the client's line speed differs from the printer's: then the bytes are garbage.
+    bool HeardAtWrongSpeed(const std::string& bytes);
     void LogSkipped();
     std::string SpoilReply(const ReplyFrame& reply, const FaultPlan& plan) const;
     std::string LateDuplicate(const RequestFrame& request, const CommandOutcome& outcome) const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace vprinter {
 namespace {
@@ -61,6 +62,31 @@ PseudoTerminal::PseudoTerminal() {
 PseudoTerminal::~PseudoTerminal() {
     close(slave_);
     close(master_);
+}
+
+unsigned PseudoTerminal::ClientLineSpeed() const {
+    static constexpr std::array<std::pair<speed_t, unsigned>, 9> kSpeeds = {{
+        {B1200, 1200},
+        {B1800, 1800},
+        {B2400, 2400},
+        {B4800, 4800},
+        {B9600, 9600},
+        {B19200, 19200},
+        {B38400, 38400},
+        {B57600, 57600},
+        {B115200, 115200},
+    }};
+    termios settings{};
+    if (tcgetattr(slave_, &settings) != 0) {
+        return 0;
+    }
+    const speed_t code = cfgetospeed(&settings);
+    for (const auto& [constant, baud] : kSpeeds) {
+        if (constant == code) {
+            return baud;
+        }
+    }
+    return 0;
 }
 
 std::size_t PseudoTerminal::UnreadByClient() const {

@@ -19,6 +19,8 @@ public:
     const std::string& SlavePath() const { return slave_path_; }
     // Bytes the printer wrote that the client has not read yet.
     std::size_t UnreadByClient() const;
+    // The line speed the client last set on its side, in baud; 0 when it is not a standard one.
+    unsigned ClientLineSpeed() const;
 
 private:
     int master_ = -1;
