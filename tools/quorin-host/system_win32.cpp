@@ -234,6 +234,21 @@ std::vector<std::string> SystemSerialPorts() {
         AddPort(ports, name);
         at += static_cast<DWORD>(name.size()) + 1;
     }
+    // A port that a driver makes without announcing it, or that was linked into a Wine prefix
+    // by hand, is only found by opening it: one that is there opens or is busy.
+    constexpr int kHighestPortNumber = 256;
+    for (int number = 1; number <= kHighestPortNumber; ++number) {
+        const std::wstring name = L"COM" + std::to_wstring(number);
+        const std::wstring device = L"\\\\.\\" + name;
+        HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (port != INVALID_HANDLE_VALUE) {
+            CloseHandle(port);
+            AddPort(ports, name);
+        } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+            AddPort(ports, name);
+        }
+    }
     std::sort(ports.begin(), ports.end(), [](const std::wstring& left, const std::wstring& right) {
         return PortNumber(left) < PortNumber(right);
     });
