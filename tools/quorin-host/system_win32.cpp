@@ -235,10 +235,12 @@ std::vector<std::string> SystemSerialPorts() {
         at += static_cast<DWORD>(name.size()) + 1;
     }
     // A port that a driver makes without announcing it, or that was linked into a Wine prefix
-    // by hand, is only found by opening it: one that is there opens or is busy.
+    // by hand, is only found by opening it: one that is there opens or is busy. Names already
+    // known are not opened here, since opening some ports (a wireless link) can take seconds.
     constexpr int kHighestPortNumber = 256;
     for (int number = 1; number <= kHighestPortNumber; ++number) {
         const std::wstring name = L"COM" + std::to_wstring(number);
+        if (std::find(ports.begin(), ports.end(), name) != ports.end()) continue;
         const std::wstring device = L"\\\\.\\" + name;
         HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
