@@ -147,8 +147,8 @@ void FrameTrace::Emit(uint64_t at, const std::string& what, std::string_view byt
                   static_cast<unsigned long long>(elapsed / 1000),
                   static_cast<unsigned long long>(elapsed % 1000));
     sink_(std::string(stamp.data()) + what);
-    for (size_t at = 0; at < bytes.size(); at += kHexBytesPerLine) {
-        sink_(std::string(kIndent) + HexBytes(bytes.substr(at, kHexBytesPerLine)));
+    for (size_t offset = 0; offset < bytes.size(); offset += kHexBytesPerLine) {
+        sink_(std::string(kIndent) + HexBytes(bytes.substr(offset, kHexBytesPerLine)));
     }
 }
 
