@@ -10,13 +10,6 @@ namespace quorin {
 
 namespace {
 
-// A status bit that forbids printing, and what the user is told about it.
-struct StatusBlock {
-    size_t byte;
-    uint8_t mask;
-    std::u16string_view message;
-};
-
 constexpr std::u16string_view kPrintingUnavailable =
     u"Печать недоступна. Проверьте бумагу, крышку и механизм печати";
 
@@ -28,15 +21,17 @@ constexpr StatusBlock kStatusBlocks[] = {
     {0, 0x50, kPrintingUnavailable},
 };
 
-void CheckPrinterStatus(const std::string& status) {
+}  // namespace
+
+std::span<const StatusBlock> PrinterStatusBlocks() { return kStatusBlocks; }
+
+void CheckPrinterStatus(std::string_view status) {
     for (const StatusBlock& block : kStatusBlocks) {
         if ((static_cast<uint8_t>(status.at(block.byte)) & block.mask) != 0) {
             throw DriverError(std::u16string(block.message));
         }
     }
 }
-
-}  // namespace
 
 void RunPrintJob(PrinterConnection& connection, const PrintJob& job) {
     if (job.empty()) return;

@@ -151,13 +151,14 @@ private:
     size_t expectedLength_ = 0;
 };
 
-// Writes the request and returns the moment its last byte has left the port. A port may report
-// a write done once the bytes are in its buffer (a kernel queue, a USB adapter), so the frame's
-// own time on the line counts from the start of the write.
-uint64_t SendFrame(PrinterLink& link, std::string_view request) {
+// Writes the request and returns the moment its last byte has left the port, or nothing when the
+// port did not take it whole. A port may report a write done once the bytes are in its buffer (a
+// kernel queue, a USB adapter), so the frame's own time on the line counts from the start of the
+// write.
+std::optional<uint64_t> SendFrame(PrinterLink& link, std::string_view request) {
     const uint64_t start = link.clock->NowMs();
     if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
-        throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
+        return std::nullopt;
     }
     return std::max(link.clock->NowMs(),
                     start + platform::SendTimeMs(request.size(), link.baudRate));
@@ -169,10 +170,11 @@ uint64_t SendFrame(PrinterLink& link, std::string_view request) {
 // still on the line ends the attempt only once the request has left, so that no copy is sent on
 // top of it; a sound reply in the meantime is still taken.
 std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view request,
-                                         uint64_t sentAt, uint64_t sendDeadline) {
+                                         uint64_t sentAt, uint64_t sendDeadline,
+                                         uint64_t quietPeriodMs) {
     platform::TickClock& clock = *link.clock;
     ReplyReceiver receiver(request);
-    uint64_t quietDeadline = sentAt + kQuietPeriodMs;
+    uint64_t quietDeadline = sentAt + quietPeriodMs;
     bool rejected = false;
     for (;;) {
         if (clock.NowMs() >= sendDeadline) return std::nullopt;
@@ -188,7 +190,7 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
                     receiver.Reset();
                     continue;
                 case ReplyReceiver::Event::kHeard:
-                    quietDeadline = std::max(quietDeadline, clock.NowMs() + kQuietPeriodMs);
+                    quietDeadline = std::max(quietDeadline, clock.NowMs() + quietPeriodMs);
                     break;
                 case ReplyReceiver::Event::kDropped:
                     break;
@@ -196,6 +198,15 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
         }
         if (clock.NowMs() >= quietDeadline) return std::nullopt;
     }
+}
+
+// Checks the size, takes the link's next sequence number and builds the frame every send of this
+// exchange writes.
+std::string NextRequestFrame(PrinterLink& link, int32_t command, std::string_view data) {
+    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
+    const auto sequence = static_cast<uint8_t>(link.sequence);
+    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
+    return BuildRequestFrame(sequence, command, data);
 }
 
 DriverError NotAcknowledged(std::string_view request) {
@@ -218,21 +229,28 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
 }
 
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data) {
-    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
-    const auto sequence = static_cast<uint8_t>(link.sequence);
-    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
-    const std::string request = BuildRequestFrame(sequence, command, data);
+    const std::string request = NextRequestFrame(link, command, data);
 
     for (int sends = 0;;) {
-        const uint64_t sentAt = SendFrame(link, request);
-        const uint64_t sendDeadline = sentAt + kSendDeadlineMs;
-        std::optional<ReplyFrame> reply = ListenForReply(link, request, sentAt, sendDeadline);
+        const std::optional<uint64_t> sentAt = SendFrame(link, request);
+        if (!sentAt) throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
+        const uint64_t sendDeadline = *sentAt + kSendDeadlineMs;
+        std::optional<ReplyFrame> reply =
+            ListenForReply(link, request, *sentAt, sendDeadline, kQuietPeriodMs);
         if (reply) return std::move(*reply);
         // An attempt that used up its whole deadline is never followed by another one.
         if (link.clock->NowMs() >= sendDeadline || ++sends == kMaxSends) {
             throw NotAcknowledged(request);
         }
     }
+}
+
+std::optional<ReplyFrame> ProbeFrame(PrinterLink& link, int32_t command, std::string_view data,
+                                     uint64_t quietPeriodMs) {
+    const std::string request = NextRequestFrame(link, command, data);
+    const std::optional<uint64_t> sentAt = SendFrame(link, request);
+    if (!sentAt) return std::nullopt;
+    return ListenForReply(link, request, *sentAt, *sentAt + kSendDeadlineMs, quietPeriodMs);
 }
 
 uint16_t FrameChecksum(std::string_view bytes) {

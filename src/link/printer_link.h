@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
 // Raises "Превышен размер кадра Quorin" for more than 496 data bytes, before anything is sent or
 // the sequence number moves.
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data);
+
+// One send and one listen, with no re-send and a quiet period of the caller's choosing: for
+// looking for a printer, where every silent port and speed would otherwise cost the whole
+// schedule of ExchangeFrame. Nothing when no matching reply came.
+std::optional<ReplyFrame> ProbeFrame(PrinterLink& link, int32_t command, std::string_view data,
+                                     uint64_t quietPeriodMs);
 
 // Sum of the bytes modulo 65536.
 uint16_t FrameChecksum(std::string_view bytes);

@@ -152,18 +152,36 @@ std::u16string ReadExample(const std::string& name) {
     return Utf16(content.str());
 }
 
-TEST(Examples, ReceiptCompilesAtFortyEightColumns) {
+// The sample receipt is laid out for the printer: one command per TextString, none cut.
+TEST(Examples, ReceiptCompilesAtFortyEightColumnsWithoutCuttingALine) {
     const PrintJob job = Compile(ReadExample("receipt.xml"), 48);
     ASSERT_EQ(job.size(), 18u);
+    for (size_t i = 0; i < job.size(); ++i) {
+        if (job[i].command != 42) continue;
+        const std::string text = job[i].data.substr(0, job[i].data.find('\t'));
+        EXPECT_LE(text.size(), 48u) << i;
+    }
     EXPECT_EQ(job[0],
               TextLine("\xD2\xCE\xCE \xAB\xC1\xE5\xF0\xE5\xEA\xE5 \xCC\xE0\xF0\xEA\xE5\xF2\xBB"));
     EXPECT_EQ(job[3], TextLine(" "));
     EXPECT_EQ(job[5].data.substr(0, 9), "\xCA\xE0\xF1\xF1\xE8\xF0: \x8A");
-    EXPECT_EQ(job[9].data.size(), 48u + 11u);  // the long line is cut at the width
-    EXPECT_EQ(job[10], TextLine("1 x 615,00"));
-    EXPECT_EQ(job[12], TextLine("\xC8\xD2\xCE\xC3\xCE: 1 795,00"));
+    EXPECT_EQ(job[10], TextLine(std::string(38, ' ') + "1 x 615,00"));
+    EXPECT_EQ(job[12], TextLine("\xC8\xD2\xCE\xC3\xCE:" + std::string(34, ' ') + "1 795,00"));
     EXPECT_EQ(job[15], BarcodeCommand('2', "4870207310075"));
     EXPECT_EQ(job[16], BarcodeCommand('4', "https://check.example.kz/r?n=000487&s=1795.00"));
+}
+
+// Breaks written as character references and a line longer than the printer, on purpose.
+TEST(Examples, LineBreaksExampleBreaksAndCutsWhereItSays) {
+    const PrintJob job = Compile(ReadExample("line-breaks.xml"), 48);
+    ASSERT_EQ(job.size(), 7u);
+    EXPECT_EQ(job[0], TextLine("\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0"));
+    EXPECT_EQ(job[1], TextLine("\xC2\xF2\xEE\xF0\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0"));
+    EXPECT_EQ(job[2], TextLine("\xC8\xD2\xCE\xC3\xCE:"));
+    EXPECT_EQ(job[3], TextLine("1 795,00"));
+    EXPECT_EQ(job[4].data.size(), 48u + 11u);
+    EXPECT_EQ(job[5].data.size(), 17u + 11u);
+    EXPECT_EQ(job[6], TextLine("\xCD\xE0\xEB\xE8\xF7\xED\xFB\xEC\xE8: 2 000,00"));
 }
 
 TEST(Examples, PaymentSlipCarriesTheQrBytesUnchanged) {

@@ -565,3 +565,33 @@ TEST(LineTiming, WriteBoundStaysOneSecondFromTenThousandBaudUpAndAlwaysCoversThe
 
 }  // namespace
 }  // namespace quorin::testing
+
+namespace quorin::testing {
+namespace {
+
+// A probe is one send and one wait of the caller's length: a silent port costs that wait and
+// nothing more, and a printer that answers is heard as in a full exchange.
+TEST_F(FrameExchange, ProbeSendsOnceAndWaitsOnlyTheQuietPeriodGiven) {
+    printer.Then(Silence());
+    const uint64_t start = Now();
+    EXPECT_FALSE(ProbeFrame(link, 45, {}, 90).has_value());
+    EXPECT_EQ(printer.received().size(), 1U);
+    // The wait counts from the moment the 16-byte status request has left the port.
+    const uint64_t leftAt = start + platform::SendTimeMs(16, link.baudRate);
+    EXPECT_GE(Now(), leftAt + 90U);
+    EXPECT_LT(Now(), leftAt + 90U + platform::kReadTimeoutMs);
+
+    const auto reply = ProbeFrame(link, 45, {}, 90);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->data, "0\t");
+    EXPECT_EQ(Frame(1).sequence, Frame(0).sequence + 1);
+
+    printer.Then(Nak());
+    EXPECT_FALSE(ProbeFrame(link, 45, {}, 90).has_value());
+    EXPECT_EQ(printer.received().size(), 3U) << "a NAK is not answered by a re-send";
+    EXPECT_THROW(ProbeFrame(link, 45, std::string(497, 'x'), 90), DriverError);
+    EXPECT_EQ(printer.received().size(), 3U);
+}
+
+}  // namespace
+}  // namespace quorin::testing

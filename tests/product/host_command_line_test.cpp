@@ -86,8 +86,23 @@ TEST(HostCommandLine, RefusesWhatCannotBeCarriedOutWithAMessage) {
         {{"print", "--cut", "--cut", "x.xml"}, "--cut given twice"},
         {{"print"}, "print needs the document file"},
         {{"print", "a.xml", "b.xml"}, "print takes one document file"},
-        {{"info", "--port", "COM7"}, "--port applies only to the test and print commands"},
-        {{"parameters", "--cut"}, "--cut applies only to the test and print commands"},
+        {{"info", "--port", "COM7"}, "--port does not apply to the info command"},
+        {{"parameters", "--cut"}, "--cut does not apply to the parameters command"},
+        {{"status", "--feed", "3"}, "--feed does not apply to the status command"},
+        {{"scan", "--port", "COM1"}, "--port does not apply to the scan command"},
+        {{"info", "--trace"}, "--trace does not apply to the info command"},
+        {{"scan", "--trace"}, "--trace does not apply to the scan command"},
+        {{"test", "--trace", "--trace"}, "--trace given twice"},
+        {{"test", "--trace=yes"}, "--trace takes no value"},
+        {{"test", "--ports", "COM1"}, "--ports does not apply to the test command"},
+        {{"status", "--speeds", "9600"}, "--speeds does not apply to the status command"},
+        {{"scan", "--speeds", "9600,abc"}, "not a line speed from 1200 to 115200: 'abc'"},
+        {{"scan", "--speeds", "300"}, "not a line speed from 1200 to 115200: '300'"},
+        {{"scan", "--speeds", "230400"}, "not a line speed from 1200 to 115200: '230400'"},
+        {{"scan", "--speeds", ","}, "--speeds needs at least one item"},
+        {{"scan", "--ports", ""}, "--ports needs at least one item"},
+        {{"scan", "--ports", "COM1", "--ports", "COM2"}, "--ports given twice"},
+        {{"scan", "COM1"}, "unexpected argument 'COM1'"},
         {{"test", "receipt.xml"}, "unexpected argument 'receipt.xml'"},
         {{"info", "--library"}, "--library needs a value"},
         {{"info", "--library="}, "--library needs a path"},
@@ -101,18 +116,64 @@ TEST(HostCommandLine, RefusesWhatCannotBeCarriedOutWithAMessage) {
             ParseCommandLine(c.arguments);
             ADD_FAILURE() << "accepted " << ::testing::PrintToString(c.arguments);
         } catch (const CommandLineError& error) {
-            EXPECT_EQ(error.message, c.message) << ::testing::PrintToString(c.arguments);
+            EXPECT_EQ(Explain(error, kEnglishWords), c.message)
+                << ::testing::PrintToString(c.arguments);
         }
     }
 }
 
-TEST(HostCommandLine, UsageNamesEveryCommandAndOption) {
-    const std::string usage = UsageText();
-    for (const char* word :
-         {"info", "parameters", "test", "print", "--port", "--baud", "--line-length", "--feed",
-          "--cut", "--library", "--language", "--help", "--version", "Exit status"}) {
-        EXPECT_NE(usage.find(word), std::string::npos) << word;
+TEST(HostCommandLine, UsageNamesEveryCommandAndOptionInBothLanguages) {
+    for (const Words* words : {&kEnglishWords, &kRussianWords}) {
+        const std::string usage(words->usage);
+        for (const char* word :
+             {"info", "parameters", "test", "print", "status", "scan", "--port", "--baud",
+              "--line-length", "--feed", "--cut", "--trace", "--ports", "--speeds", "--library",
+              "--language", "--help", "--version", "130"}) {
+            EXPECT_NE(usage.find(word), std::string::npos) << word;
+        }
     }
+}
+
+TEST(HostCommandLine, ScanTakesPortsAsGivenAndTriesSpeedsFastestFirst) {
+    const HostRequest plain = ParseCommandLine({"scan"});
+    EXPECT_EQ(plain.command, HostCommand::kScan);
+    EXPECT_TRUE(plain.scanPorts.empty());
+    EXPECT_EQ(plain.scanSpeeds, StandardLineSpeeds());
+    EXPECT_EQ(StandardLineSpeeds().front(), 115200U);
+    EXPECT_EQ(StandardLineSpeeds().back(), 1200U);
+
+    const HostRequest chosen = ParseCommandLine(
+        {"scan", "--ports", "COM3,,/dev/ttyUSB0,COM1", "--speeds=9600,115200,9600"});
+    EXPECT_EQ(chosen.scanPorts, (std::vector<std::string>{"COM3", "/dev/ttyUSB0", "COM1"}));
+    EXPECT_EQ(chosen.scanSpeeds, (std::vector<uint32_t>{115200, 9600}));
+
+    const HostRequest status = ParseCommandLine({"status", "--port", "COM2", "--trace"});
+    EXPECT_EQ(status.command, HostCommand::kStatus);
+    EXPECT_TRUE(status.trace);
+    EXPECT_EQ(Describe(status.settings), "ComPort=COM2");
+}
+
+TEST(HostCommandLine, TheToolSpeaksTheLanguageTheDriverWouldChoose) {
+    struct Case {
+        Arguments arguments;
+        const Words* words;
+    };
+    const Case cases[] = {
+        {{"info"}, &kRussianWords},
+        {{"--language", "ru", "info"}, &kRussianWords},
+        {{"--language=RU_ru", "info"}, &kRussianWords},
+        {{"--language", "en", "prnt"}, &kEnglishWords},
+        {{"info", "--language=kk"}, &kEnglishWords},
+        {{"--language", "e", "info"}, &kEnglishWords},
+        {{"print", "--", "--language", "en"}, &kRussianWords},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(&WordsFor(LanguageAsked(c.arguments)), c.words)
+            << ::testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(Explain(CommandLineError{&Words::unknownCommand, "prnt", ""}, kRussianWords),
+              "неизвестная команда 'prnt'");
+    EXPECT_EQ(Fill("{} and {}", {"a"}), "a and {}");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Faults injected by the script file: each rule bends the printer's answer in one documented way
 // and only for the frames it targets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -261,6 +264,36 @@ TEST(VirtualPrinterFaults, RulesCountOnlyTheFramesOfTheirCommand) {
     EXPECT_EQ(printer.ReadFile("output"), "A\nD\n");
 }
 
+// The client's end of the line at `speed`, as a driver sets it; the printer's end sees it.
+void SetClientLineSpeed(const std::string& slave_path, speed_t speed) {
+    const int fd = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(fd, &settings), 0);
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
+    EXPECT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
+    close(fd);
+}
+
+TEST(VirtualPrinterFaults, LineSpeedRuleHearsOnlyAClientAtThatSpeed) {
+    PrinterUnderTest printer(WithScript("line-speed baud=9600\nnak cmd=42\n"));
+    ASSERT_TRUE(printer.Ready());
+    SetClientLineSpeed(printer.SlavePath(), B115200);
+    printer.SendRequest(42, "Lost" + kLineTail);
+    EXPECT_EQ(printer.Read(2), "\xF8\x80");
+    EXPECT_NE(printer.ReadFile("log").find("sent at 115200 baud while the printer runs at 9600"),
+              std::string::npos);
+
+    SetClientLineSpeed(printer.SlavePath(), B9600);
+    // The garbled frame was not counted by the other rules: the first text line still meets
+    // the NAK.
+    printer.SendRequest(42, "Kept" + kLineTail);
+    EXPECT_EQ(printer.Read(1), std::string(1, kNak));
+    EXPECT_EQ(printer.Exchange(42, "Kept" + kLineTail), "0\t");
+    EXPECT_EQ(printer.ReadFile("output"), "Kept\n");
+}
+
 TEST(VirtualPrinterFaults, BrokenScriptStopsThePrinterNamingTheLine) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"nakk\n", ":1: unknown action \"nakk\""},
@@ -275,6 +308,8 @@ TEST(VirtualPrinterFaults, BrokenScriptStopsThePrinterNamingTheLine) {
         {"fields data=\"\\q\"\n", ":1: unknown escape \\q"},
         {"status bytes=\"00 11\"\n", ":1: bytes=00 11 is not 8 bytes in hexadecimal"},
         {"error code=5 text=\"ä\"\n", ":1: quoted text has characters outside code page 1251"},
+        {"line-speed\n", ":1: line-speed needs baud="},
+        {"line-speed baud=300\n", ":1: baud=300 is not a number from 1200 to 115200"},
     };
     for (const auto& [script, message] : cases) {
         SCOPED_TRACE(script);

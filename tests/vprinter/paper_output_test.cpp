@@ -68,7 +68,13 @@ TEST(VirtualPrinterPaper, TextRenderingFollowsEveryCommandAsItIsAnswered) {
 
     ASSERT_EQ(printer.Exchange(42, "  spaced  " + kLineTail), "0\t");
     ASSERT_EQ(printer.Exchange(84, "2\t4600000000003\t"), "0\t");
+    // Barcode values are shown as UTF-8 when they are, in hex otherwise: a symbol carries bytes.
+    ASSERT_EQ(printer.Exchange(84, "4\tЧек №5\t"), "0\t");
     ASSERT_EQ(printer.Exchange(84, "4\t" + Cp1251("Чек") + "\t"), "0\t");
+    ASSERT_EQ(printer.Exchange(84,
+                               "4\tA\xE0\x80\xAF"
+                               "B\t"),
+              "0\t");
     ASSERT_EQ(printer.Exchange(44, "3\t"), "0\t");
     ASSERT_EQ(printer.Exchange(46, ""), "0\t");
     // Refused commands leave no trace on paper.
@@ -78,7 +84,9 @@ TEST(VirtualPrinterPaper, TextRenderingFollowsEveryCommandAsItIsAnswered) {
               "Привет, мир\n"
               "  spaced  \n"
               "[EAN13 4600000000003]\n"
-              "[QR Чек]\n"
+              "[QR Чек №5]\n"
+              "[QR hex d7 e5 ea]\n"
+              "[QR hex 41 e0 80 af 42]\n"
               "[feed 3]\n" +
                   CutLine48() + "\n");
 }

@@ -47,17 +47,19 @@ void CallArguments::SetBool(size_t index, bool value) {
     variant.vt = VTYPE_BOOL;
 }
 
-AddInSession::AddInSession(const std::string& libraryPath, const std::string& languageCode) {
+AddInSession::AddInSession(const std::string& libraryPath, const std::string& languageCode,
+                           const Words& words)
+    : words_(words) {
     try {
         std::string error;
         library_ = OpenSharedLibrary(libraryPath, error);
         if (library_ == nullptr) {
-            throw HostFailure{"cannot load the add-in library " + libraryPath + ": " + error};
+            throw HostFailure{Fill(words_.cannotLoadLibrary, {libraryPath, error})};
         }
         auto resolve = [&](const char* name) {
             void* address = FindExport(library_, name);
             if (address == nullptr) {
-                throw HostFailure{libraryPath + " is not the add-in: it does not export " + name};
+                throw HostFailure{Fill(words_.notTheAddIn, {libraryPath, name})};
             }
             return address;
         };
@@ -73,27 +75,27 @@ AddInSession::AddInSession(const std::string& libraryPath, const std::string& la
         classNames_ = FromHost(getClassNames());
         // The export may list several classes separated by '|'; the first is ours.
         const std::u16string className = classNames_.substr(0, classNames_.find(u'|'));
-        if (className.empty()) throw HostFailure{"the add-in names no component class"};
+        if (className.empty()) throw HostFailure{std::string(words_.noComponentClass)};
         if (getClassObject_(HostString(className), &component_) == 0 || component_ == nullptr) {
             component_ = nullptr;
-            throw HostFailure{"the add-in did not create its component " + EncodeUtf8(className)};
+            throw HostFailure{Fill(words_.componentNotCreated, {EncodeUtf8(className)})};
         }
         if (!component_->setMemManager(&memory_)) {
-            throw HostFailure{"the component refused the host's memory manager"};
+            throw HostFailure{std::string(words_.memoryManagerRefused)};
         }
-        if (!component_->Init(nullptr)) throw HostFailure{"the component refused Init"};
+        if (!component_->Init(nullptr)) throw HostFailure{std::string(words_.initRefused)};
         interfaceVersion_ = component_->GetInfo();
         WCHAR_T* name = nullptr;
         auto* extender = static_cast<ILanguageExtenderBase*>(component_);
         if (!extender->RegisterExtensionAs(&name) || name == nullptr) {
-            throw HostFailure{"the component did not register its extension name"};
+            throw HostFailure{std::string(words_.noExtensionName)};
         }
         extensionName_ = FromHost(name);
         memory_.Release(name);
         if (!languageCode.empty()) {
             size_t badOffset = 0;
             const auto decoded = DecodeUtf8(languageCode, badOffset);
-            if (!decoded) throw HostFailure{"the language code is not UTF-8"};
+            if (!decoded) throw HostFailure{std::string(words_.languageNotUtf8)};
             const std::u16string code = *decoded;
             static_cast<LocaleBase*>(component_)->SetLocale(HostString(code));
             static_cast<UserLanguageBase*>(component_)
@@ -140,11 +142,11 @@ void AddInSession::Call(std::u16string_view method, CallArguments& arguments, tV
     auto* extender = static_cast<ILanguageExtenderBase*>(component_);
     const std::u16string name(method);
     const long index = extender->FindMethod(HostString(name));
-    if (index < 0) throw HostFailure{"the add-in has no method " + EncodeUtf8(method)};
+    if (index < 0) throw HostFailure{Fill(words_.noSuchMethod, {EncodeUtf8(method)})};
     result = EmptyVariant();
     if (!extender->CallAsFunc(index, &result, arguments.data(), arguments.count())) {
-        throw HostFailure{"the add-in refused the call of " + EncodeUtf8(method) + " with " +
-                          std::to_string(arguments.count()) + " arguments"};
+        throw HostFailure{
+            Fill(words_.callRefused, {EncodeUtf8(method), std::to_string(arguments.count())})};
     }
 }
 
@@ -152,8 +154,8 @@ bool AddInSession::CallForSuccess(std::u16string_view method, CallArguments& arg
     tVariant result;
     Call(method, arguments, result);
     if (result.vt != VTYPE_BOOL) {
-        throw HostFailure{EncodeUtf8(method) + " returned " + EncodeUtf8(DescribeVariant(result)) +
-                          " instead of a boolean"};
+        throw HostFailure{
+            Fill(words_.notBoolean, {EncodeUtf8(method), EncodeUtf8(DescribeVariant(result))})};
     }
     return result.bVal;
 }
@@ -165,8 +167,7 @@ DriverFailure AddInSession::LastError() {
     DriverFailure failure;
     failure.message = TakeString(arguments[0]);
     if (result.vt != VTYPE_I4) {
-        throw HostFailure{"GetLastError returned " + EncodeUtf8(DescribeVariant(result)) +
-                          " instead of the error code"};
+        throw HostFailure{Fill(words_.notErrorCode, {EncodeUtf8(DescribeVariant(result))})};
     }
     failure.code = result.lVal;
     return failure;

@@ -8,6 +8,7 @@
 
 #include "addin/host_abi.h"
 #include "host_memory.h"
+#include "host_words.h"
 
 namespace quorin::hostcli {
 
@@ -45,8 +46,9 @@ private:
 // register its extension name; at the end Done, DestroyObject and unloading.
 class AddInSession {
 public:
-    // An empty `languageCode` reports no language. Raises HostFailure.
-    AddInSession(const std::string& libraryPath, const std::string& languageCode);
+    // An empty `languageCode` reports no language. Raises HostFailure, told in `words`.
+    AddInSession(const std::string& libraryPath, const std::string& languageCode,
+                 const Words& words);
     ~AddInSession();
     AddInSession(const AddInSession&) = delete;
     AddInSession& operator=(const AddInSession&) = delete;
@@ -83,6 +85,7 @@ private:
     using GetAttachTypeFn = AttachType(QUORIN_HOST_EXPORT_CALL*)();
     using SetPlatformCapabilitiesFn = AppCapabilities(QUORIN_HOST_EXPORT_CALL*)(AppCapabilities);
 
+    const Words& words_;
     void* library_ = nullptr;
     GetClassObjectFn getClassObject_ = nullptr;
     DestroyObjectFn destroyObject_ = nullptr;

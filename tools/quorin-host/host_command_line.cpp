@@ -1,6 +1,9 @@
 #include "host_command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -12,38 +15,120 @@ struct SettingOption {
     std::string_view option;
     std::u16string_view setting;
     bool takesValue;
+    // status reads the printer's state and needs only the line.
+    bool forStatus;
 };
 
 // Applied in this order whatever the order on the command line, so the port is always set before
 // anything that is checked against it.
 constexpr std::array<SettingOption, 5> kSettingOptions = {{
-    {"--port", u"ComPort", true},
-    {"--baud", u"BaudRate", true},
-    {"--line-length", u"LineLength", true},
-    {"--feed", u"FeedLines", true},
-    {"--cut", u"CutPaper", false},
+    {"--port", u"ComPort", true, true},
+    {"--baud", u"BaudRate", true, true},
+    {"--line-length", u"LineLength", true, false},
+    {"--feed", u"FeedLines", true, false},
+    {"--cut", u"CutPaper", false, false},
+}};
+
+constexpr uint32_t kLowestSpeed = 1200;
+constexpr uint32_t kHighestSpeed = 115200;
+
+struct CommandName {
+    std::string_view word;
+    HostCommand command;
+};
+
+constexpr std::array<CommandName, 7> kCommands = {{
+    {"info", HostCommand::kInfo},
+    {"parameters", HostCommand::kParameters},
+    {"test", HostCommand::kTest},
+    {"print", HostCommand::kPrint},
+    {"status", HostCommand::kStatus},
+    {"scan", HostCommand::kScan},
+    {"help", HostCommand::kHelp},
 }};
 
 std::optional<HostCommand> CommandNamed(std::string_view word) {
-    if (word == "info") return HostCommand::kInfo;
-    if (word == "parameters") return HostCommand::kParameters;
-    if (word == "test") return HostCommand::kTest;
-    if (word == "print") return HostCommand::kPrint;
-    if (word == "help") return HostCommand::kHelp;
+    for (const CommandName& name : kCommands) {
+        if (name.word == word) return name.command;
+    }
     return std::nullopt;
 }
 
-bool TakesSettings(HostCommand command) {
-    return command == HostCommand::kTest || command == HostCommand::kPrint;
+std::string_view WordFor(HostCommand command) {
+    for (const CommandName& name : kCommands) {
+        if (name.command == command) return name.word;
+    }
+    return {};
+}
+
+bool TakesSetting(HostCommand command, const SettingOption& option) {
+    return command == HostCommand::kTest || command == HostCommand::kPrint ||
+           (command == HostCommand::kStatus && option.forStatus);
+}
+
+[[noreturn]] void Refuse(std::string_view Words::*text, std::string subject = {},
+                         std::string detail = {}) {
+    throw CommandLineError{text, std::move(subject), std::move(detail)};
+}
+
+std::vector<std::string> SplitList(const std::string& option, const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (items.empty()) Refuse(&Words::emptyList, option);
+    return items;
+}
+
+std::vector<uint32_t> ParseSpeeds(const std::string& list) {
+    std::vector<uint32_t> speeds;
+    for (const std::string& item : SplitList("--speeds", list)) {
+        uint32_t speed = 0;
+        const auto [end, failure] = std::from_chars(item.data(), item.data() + item.size(), speed);
+        if (failure != std::errc() || end != item.data() + item.size() || speed < kLowestSpeed ||
+            speed > kHighestSpeed) {
+            Refuse(&Words::badSpeed, item);
+        }
+        if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end()) {
+            speeds.push_back(speed);
+        }
+    }
+    std::sort(speeds.begin(), speeds.end(), std::greater<>());
+    return speeds;
 }
 
 }  // namespace
+
+std::string Explain(const CommandLineError& error, const Words& words) {
+    return Fill(words.*error.text, {error.subject, error.detail});
+}
+
+const std::vector<uint32_t>& StandardLineSpeeds() {
+    static const std::vector<uint32_t> speeds = {115200, 57600, 38400, 19200,
+                                                 9600,   4800,  2400,  1200};
+    return speeds;
+}
+
+std::string LanguageAsked(const std::vector<std::string>& arguments) {
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (argument == "--") break;
+        if (argument == "--language" && at + 1 < arguments.size()) return arguments[at + 1];
+        if (argument.rfind("--language=", 0) == 0) return argument.substr(11);
+    }
+    return {};
+}
 
 HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
     HostRequest request;
     std::optional<HostCommand> command;
     std::vector<std::string> positional;
     std::array<std::optional<std::string>, kSettingOptions.size()> settingValues;
+    std::optional<std::string> ports;
+    std::optional<std::string> speeds;
     bool libraryGiven = false;
     bool languageGiven = false;
     bool helpAsked = false;
@@ -55,7 +140,7 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
             if (!command) {
                 command = CommandNamed(argument);
-                if (!command) throw CommandLineError{"unknown command '" + argument + "'"};
+                if (!command) Refuse(&Words::unknownCommand, argument);
             } else {
                 positional.push_back(argument);
             }
@@ -73,11 +158,15 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         auto takeValue = [&]() -> std::string {
             if (inlineValue) return *inlineValue;
-            if (at + 1 >= arguments.size()) throw CommandLineError{name + " needs a value"};
+            if (at + 1 >= arguments.size()) Refuse(&Words::needsValue, name);
             return arguments[++at];
         };
         auto refuseValue = [&]() {
-            if (inlineValue) throw CommandLineError{name + " takes no value"};
+            if (inlineValue) Refuse(&Words::takesNoValue, name);
+        };
+        auto takeOnce = [&](std::optional<std::string>& slot) {
+            if (slot) Refuse(&Words::givenTwice, name);
+            slot = takeValue();
         };
 
         if (name == "--help" || name == "-h") {
@@ -91,24 +180,38 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (name == "--library") {
-            if (libraryGiven) throw CommandLineError{"--library given twice"};
+            if (libraryGiven) Refuse(&Words::givenTwice, name);
             request.libraryPath = takeValue();
-            if (request.libraryPath.empty()) throw CommandLineError{"--library needs a path"};
+            if (request.libraryPath.empty()) Refuse(&Words::needsPath, name);
             libraryGiven = true;
             continue;
         }
         if (name == "--language") {
-            if (languageGiven) throw CommandLineError{"--language given twice"};
+            if (languageGiven) Refuse(&Words::givenTwice, name);
             request.languageCode = takeValue();
-            if (request.languageCode.empty()) throw CommandLineError{"--language needs a code"};
+            if (request.languageCode.empty()) Refuse(&Words::needsLanguageCode, name);
             languageGiven = true;
+            continue;
+        }
+        if (name == "--trace") {
+            refuseValue();
+            if (request.trace) Refuse(&Words::givenTwice, name);
+            request.trace = true;
+            continue;
+        }
+        if (name == "--ports") {
+            takeOnce(ports);
+            continue;
+        }
+        if (name == "--speeds") {
+            takeOnce(speeds);
             continue;
         }
         bool known = false;
         for (size_t i = 0; i < kSettingOptions.size(); ++i) {
             if (name != kSettingOptions[i].option) continue;
             known = true;
-            if (settingValues[i]) throw CommandLineError{name + " given twice"};
+            if (settingValues[i]) Refuse(&Words::givenTwice, name);
             if (kSettingOptions[i].takesValue) {
                 settingValues[i] = takeValue();
             } else {
@@ -116,7 +219,7 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
                 settingValues[i] = "true";
             }
         }
-        if (!known) throw CommandLineError{"unknown option '" + name + "'"};
+        if (!known) Refuse(&Words::unknownOption, name);
     }
 
     if (helpAsked) {
@@ -127,66 +230,40 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
         request.command = HostCommand::kVersion;
         return request;
     }
-    if (!command) throw CommandLineError{"no command given"};
+    if (!command) Refuse(&Words::noCommand);
     request.command = *command;
 
     if (request.command == HostCommand::kHelp) {
-        if (!positional.empty()) throw CommandLineError{"help takes no further arguments"};
+        if (!positional.empty()) Refuse(&Words::helpTakesNothing);
         return request;
     }
+    const std::string commandWord(WordFor(request.command));
     for (size_t i = 0; i < kSettingOptions.size(); ++i) {
         if (!settingValues[i]) continue;
-        if (!TakesSettings(request.command)) {
-            throw CommandLineError{std::string(kSettingOptions[i].option) +
-                                   " applies only to the test and print commands"};
+        if (!TakesSetting(request.command, kSettingOptions[i])) {
+            Refuse(&Words::notForCommand, std::string(kSettingOptions[i].option), commandWord);
         }
         request.settings.push_back({std::u16string(kSettingOptions[i].setting), *settingValues[i],
                                     !kSettingOptions[i].takesValue});
     }
+    const bool traced = request.command == HostCommand::kTest ||
+                        request.command == HostCommand::kPrint ||
+                        request.command == HostCommand::kStatus;
+    if (request.trace && !traced) Refuse(&Words::notForCommand, "--trace", commandWord);
+    const bool scan = request.command == HostCommand::kScan;
+    if (ports && !scan) Refuse(&Words::notForCommand, "--ports", commandWord);
+    if (speeds && !scan) Refuse(&Words::notForCommand, "--speeds", commandWord);
+    if (ports) request.scanPorts = SplitList("--ports", *ports);
+    request.scanSpeeds = speeds ? ParseSpeeds(*speeds) : StandardLineSpeeds();
+
     if (request.command == HostCommand::kPrint) {
-        if (positional.empty()) throw CommandLineError{"print needs the document file"};
-        if (positional.size() > 1) throw CommandLineError{"print takes one document file"};
+        if (positional.empty()) Refuse(&Words::needsDocument);
+        if (positional.size() > 1) Refuse(&Words::oneDocumentOnly);
         request.documentPath = positional.front();
     } else if (!positional.empty()) {
-        throw CommandLineError{"unexpected argument '" + positional.front() + "'"};
+        Refuse(&Words::unexpectedArgument, positional.front());
     }
     return request;
-}
-
-std::string UsageText() {
-    return R"(Usage: quorin-host [--library PATH] [--language CODE] COMMAND [OPTIONS]
-
-Loads the Quorin receipt-printer add-in the way the business platform does and calls it, to
-check a shop's printer and driver without the platform.
-
-Commands:
-  info                 version, description and methods of the driver
-  parameters           the settings description the driver hands to the platform
-  test [SETTINGS]      connect to the printer once and show the driver's test report
-  print [SETTINGS] FILE.xml
-                       connect, print the document (UTF-8 XML) and disconnect
-
-Settings (test and print):
-  --port COMn          serial port of the printer (the driver's default is COM7);
-                       the Linux build of the driver opens COMn as /dev/ttyS(n-1)
-  --baud N             line speed in bits per second (default 115200)
-  --line-length N      print width in characters; 0 uses the printer's own width (default 0)
-  --feed N             lines fed after the document (default 7)
-  --cut                cut the paper after the document (needs a feed of at least 7)
-
-General options:
-  --library PATH       the add-in library to load (default: the one beside this program)
-  --language CODE      interface language reported to the driver, for example en or ru
-  --help               this text
-  --version            the version of this program
-
-Exit status: 0 done; 1 the driver reported a failure (its message is shown); 2 the command line
-is wrong; 3 the library or the document file could not be used.
-
-Examples:
-  quorin-host test --port COM3 --baud 9600
-  quorin-host print --port COM3 --cut receipt.xml
-)";
 }
 
 }  // namespace quorin::hostcli

@@ -1,12 +1,15 @@
 #include "host_main.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 
 #include "addin_session.h"
+#include "document/document_reader.h"
 #include "host_command_line.h"
 #include "host_system.h"
 #include "host_text.h"
+#include "printer_diagnostics.h"
 
 namespace quorin::hostcli {
 
@@ -14,20 +17,16 @@ namespace {
 
 constexpr std::string_view kProgram = "quorin-host";
 
-void Say(std::string_view line) {
-    WriteOutput(line);
-    WriteOutput("\n");
-}
-
-void Complain(std::string_view line) {
-    WriteError(std::string(kProgram) + ": " + std::string(line) + "\n");
-}
+// The longest document the driver takes is counted in UTF-16 code units; in UTF-8 each of them
+// takes at most three bytes (a pair of them, four), and a byte-order mark may come first.
+constexpr size_t kUtf8ByteOrderMark = 3;
+constexpr size_t kMaxDocumentBytes = 3 * kMaxDocumentCodeUnits + kUtf8ByteOrderMark;
 
 // Shows the driver's own message after a failed method; the exit status follows from it.
-int ReportDriverFailure(AddInSession& session, std::string_view what) {
+int ReportDriverFailure(AddInSession& session, const Words& words, std::string_view what) {
     const DriverFailure failure = session.LastError();
-    Complain(std::string(what) + " failed (code " + std::to_string(failure.code) +
-             "): " + EncodeUtf8(failure.message));
+    Complain(Fill(words.methodFailed,
+                  {what, std::to_string(failure.code), EncodeUtf8(failure.message)}));
     return kExitDriverFailure;
 }
 
@@ -36,66 +35,86 @@ std::string LibraryPath(const HostRequest& request) {
     return JoinPath(ExecutableDirectory(), QUORIN_ADDIN_FILE_NAME);
 }
 
-int ShowInfo(AddInSession& session, const std::string& libraryPath) {
-    Say("Library:        " + libraryPath);
-    Say("Class names:    " + EncodeUtf8(session.classNames()));
-    Say("Extension name: " + EncodeUtf8(session.extensionName()));
-    Say("Interface:      " + std::to_string(session.interfaceVersion()) + ", attach type " +
-        std::to_string(session.attachType()));
+size_t Characters(std::string_view utf8) {
+    size_t count = 0;
+    for (char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
 
+int ShowInfo(AddInSession& session, const Words& words, const std::string& libraryPath) {
+    // The values line up one blank after the longest label of the language.
+    size_t width = 0;
+    for (std::string_view label :
+         {words.labelLibrary, words.labelClassNames, words.labelExtension, words.labelInterface,
+          words.labelVersion, words.labelName, words.labelDescription, words.labelEquipment,
+          words.labelOtherValues, words.labelMethods}) {
+        width = std::max(width, Characters(label) + 1);
+    }
+    auto line = [&](std::string_view label, const std::string& value) {
+        Say(std::string(label) + std::string(width - Characters(label), ' ') + value);
+    };
+
+    line(words.labelLibrary, libraryPath);
+    line(words.labelClassNames, EncodeUtf8(session.classNames()));
+    line(words.labelExtension, EncodeUtf8(session.extensionName()));
+    line(words.labelInterface,
+         Fill(words.interfaceValue,
+              {std::to_string(session.interfaceVersion()), std::to_string(session.attachType())}));
     int status = kExitSuccess;
     {
         CallArguments none(0);
         tVariant version;
         session.Call(u"GetVersion", none, version);
         if (version.vt == VTYPE_PWSTR) {
-            Say("Version:        " + EncodeUtf8(session.TakeString(version)));
+            line(words.labelVersion, EncodeUtf8(session.TakeString(version)));
         } else {
-            status = ReportDriverFailure(session, "GetVersion");
+            status = ReportDriverFailure(session, words, "GetVersion");
         }
     }
     {
         CallArguments description(7);
         if (session.CallForSuccess(u"GetDescription", description)) {
-            Say("Name:           " + EncodeUtf8(session.TakeString(description[0])));
-            Say("Description:    " + EncodeUtf8(session.TakeString(description[1])));
-            Say("Equipment type: " + EncodeUtf8(session.TakeString(description[2])));
+            line(words.labelName, EncodeUtf8(session.TakeString(description[0])));
+            line(words.labelDescription, EncodeUtf8(session.TakeString(description[1])));
+            line(words.labelEquipment, EncodeUtf8(session.TakeString(description[2])));
             std::u16string rest;
             for (size_t i = 3; i < 7; ++i) {
                 if (!rest.empty()) rest += u", ";
                 rest += DescribeVariant(description[i]);
                 session.TakeString(description[i]);
             }
-            Say("Other values:   " + EncodeUtf8(rest));
+            line(words.labelOtherValues, EncodeUtf8(rest));
         } else {
             for (size_t i = 0; i < 7; ++i) session.TakeString(description[i]);
-            status = ReportDriverFailure(session, "GetDescription");
+            status = ReportDriverFailure(session, words, "GetDescription");
         }
     }
 
     const long count = session.MethodCount();
-    Say("Methods:        " + std::to_string(count));
+    line(words.labelMethods, std::to_string(count));
     for (long index = 0; index < count; ++index) {
         const long parameters = session.ParameterCount(index);
         Say("  " + std::string(index < 10 ? " " : "") + std::to_string(index) + "  " +
             EncodeUtf8(session.MethodName(index, 0)) + " / " +
-            EncodeUtf8(session.MethodName(index, 1)) + " (" + std::to_string(parameters) +
-            (parameters == 1 ? " parameter)" : " parameters)"));
+            EncodeUtf8(session.MethodName(index, 1)) + " (" +
+            (parameters == 1 ? std::string(words.oneParameter)
+                             : Fill(words.parameters, {std::to_string(parameters)})) +
+            ")");
     }
     return status;
 }
 
-int ShowParameters(AddInSession& session) {
+int ShowParameters(AddInSession& session, const Words& words) {
     CallArguments arguments(1);
     if (!session.CallForSuccess(u"GetParameters", arguments)) {
-        return ReportDriverFailure(session, "GetParameters");
+        return ReportDriverFailure(session, words, "GetParameters");
     }
     Say(EncodeUtf8(session.TakeString(arguments[0])));
     return kExitSuccess;
 }
 
 // False when the driver refused a value; the failure has then been reported.
-bool ApplySettings(AddInSession& session, const HostRequest& request) {
+bool ApplySettings(AddInSession& session, const Words& words, const HostRequest& request) {
     for (const SettingArgument& setting : request.settings) {
         CallArguments arguments(2);
         arguments.SetString(0, setting.name);
@@ -104,13 +123,11 @@ bool ApplySettings(AddInSession& session, const HostRequest& request) {
         } else {
             size_t badOffset = 0;
             const auto value = DecodeUtf8(setting.value, badOffset);
-            if (!value) {
-                throw HostFailure{"the value of " + EncodeUtf8(setting.name) + " is not UTF-8"};
-            }
+            if (!value) throw HostFailure{Fill(words.valueNotUtf8, {EncodeUtf8(setting.name)})};
             arguments.SetString(1, *value);
         }
         if (!session.CallForSuccess(u"SetParameter", arguments)) {
-            ReportDriverFailure(session,
+            ReportDriverFailure(session, words,
                                 "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value);
             return false;
         }
@@ -118,31 +135,44 @@ bool ApplySettings(AddInSession& session, const HostRequest& request) {
     return true;
 }
 
-int TestPrinter(AddInSession& session, const HostRequest& request) {
-    if (!ApplySettings(session, request)) return kExitDriverFailure;
+int TestPrinter(AddInSession& session, const Words& words, const HostRequest& request) {
+    if (!ApplySettings(session, words, request)) return kExitDriverFailure;
     CallArguments arguments(2);
     const bool passed = session.CallForSuccess(u"DeviceTest", arguments);
     const std::u16string report = session.TakeString(arguments[0]);
     const std::u16string extra = session.TakeString(arguments[1]);
-    if (!passed) return ReportDriverFailure(session, "DeviceTest");
+    if (!passed) return ReportDriverFailure(session, words, "DeviceTest");
     Say(EncodeUtf8(report));
     if (!extra.empty()) Say(EncodeUtf8(extra));
     return kExitSuccess;
 }
 
-std::u16string ReadDocument(const std::string& path) {
+// The whole document, checked before any library is loaded or printer opened: only a regular
+// file the driver could accept, in UTF-8.
+std::u16string ReadDocument(const Words& words, const std::string& path) {
     std::string bytes;
     std::string error;
-    if (!ReadWholeFile(path, bytes, error)) {
-        throw HostFailure{"cannot read the document " + path + ": " + error};
+    switch (ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
+        case FileRead::kDone:
+            break;
+        case FileRead::kCannotRead:
+            throw HostFailure{Fill(words.cannotReadDocument, {path, error})};
+        case FileRead::kNotRegularFile:
+            throw HostFailure{Fill(words.documentNotRegular, {path})};
+        case FileRead::kTooLarge:
+            throw HostFailure{
+                Fill(words.documentTooLarge, {path, std::to_string(kMaxDocumentCodeUnits)})};
     }
     size_t badOffset = 0;
     auto text = DecodeUtf8(bytes, badOffset);
     if (!text) {
-        throw HostFailure{"the document " + path + " is not UTF-8 text (byte " +
-                          std::to_string(badOffset) + ")"};
+        throw HostFailure{Fill(words.documentNotUtf8, {path, std::to_string(badOffset)})};
     }
-    return *text;
+    if (text->size() > kMaxDocumentCodeUnits) {
+        throw HostFailure{
+            Fill(words.documentTooLarge, {path, std::to_string(kMaxDocumentCodeUnits)})};
+    }
+    return std::move(*text);
 }
 
 bool CloseDevice(AddInSession& session, const std::u16string& deviceId) {
@@ -151,16 +181,16 @@ bool CloseDevice(AddInSession& session, const std::u16string& deviceId) {
     return session.CallForSuccess(u"Close", arguments);
 }
 
-int PrintDocument(AddInSession& session, const HostRequest& request,
+int PrintDocument(AddInSession& session, const Words& words, const HostRequest& request,
                   const std::u16string& document) {
-    if (!ApplySettings(session, request)) return kExitDriverFailure;
+    if (!ApplySettings(session, words, request)) return kExitDriverFailure;
 
     CallArguments openArguments(1);
     if (!session.CallForSuccess(u"Open", openArguments)) {
-        return ReportDriverFailure(session, "Open");
+        return ReportDriverFailure(session, words, "Open");
     }
     const std::u16string deviceId = session.TakeString(openArguments[0]);
-    Say("Connected: " + EncodeUtf8(deviceId));
+    Say(Fill(words.connected, {EncodeUtf8(deviceId)}));
 
     int status = kExitSuccess;
     // Whatever happens while printing, the printer is closed again before the program ends.
@@ -169,9 +199,9 @@ int PrintDocument(AddInSession& session, const HostRequest& request,
         printArguments.SetString(0, deviceId);
         printArguments.SetString(1, document);
         if (session.CallForSuccess(u"PrintTextDocument", printArguments)) {
-            Say("Printed:   " + request.documentPath);
+            Say(Fill(words.printed, {request.documentPath}));
         } else {
-            status = ReportDriverFailure(session, "PrintTextDocument");
+            status = ReportDriverFailure(session, words, "PrintTextDocument");
         }
     } catch (...) {
         try {
@@ -183,39 +213,50 @@ int PrintDocument(AddInSession& session, const HostRequest& request,
     }
 
     if (CloseDevice(session, deviceId)) {
-        Say("Closed:    " + EncodeUtf8(deviceId));
+        Say(Fill(words.closed, {EncodeUtf8(deviceId)}));
     } else {
-        status = ReportDriverFailure(session, "Close");
+        status = ReportDriverFailure(session, words, "Close");
     }
     return status;
 }
 
-int Run(const HostRequest& request) {
+int Run(const HostRequest& request, const Words& words) {
     switch (request.command) {
         case HostCommand::kHelp:
-            WriteOutput(UsageText());
+            WriteOutput(words.usage);
             return kExitSuccess;
         case HostCommand::kVersion:
             Say(std::string(kProgram) + " " + QUORIN_HOST_VERSION);
             return kExitSuccess;
+        case HostCommand::kScan:
+            return ScanForPrinters(request, words);
+        case HostCommand::kStatus:
+            return ShowPrinterStatus(request, words);
         default:
             break;
     }
-    // A document that cannot be read stops the run before anything is loaded or opened.
+    // A document that cannot be used stops the run before anything is loaded or opened.
     std::u16string document;
-    if (request.command == HostCommand::kPrint) document = ReadDocument(request.documentPath);
+    if (request.command == HostCommand::kPrint)
+        document = ReadDocument(words, request.documentPath);
+    if (request.trace && request.command == HostCommand::kTest) {
+        return TraceDeviceTest(request, words);
+    }
+    if (request.trace && request.command == HostCommand::kPrint) {
+        return TracePrint(request, words, document);
+    }
 
     const std::string libraryPath = LibraryPath(request);
-    AddInSession session(libraryPath, request.languageCode);
+    AddInSession session(libraryPath, request.languageCode, words);
     switch (request.command) {
         case HostCommand::kInfo:
-            return ShowInfo(session, libraryPath);
+            return ShowInfo(session, words, libraryPath);
         case HostCommand::kParameters:
-            return ShowParameters(session);
+            return ShowParameters(session, words);
         case HostCommand::kTest:
-            return TestPrinter(session, request);
+            return TestPrinter(session, words, request);
         case HostCommand::kPrint:
-            return PrintDocument(session, request, document);
+            return PrintDocument(session, words, request, document);
         default:
             return kExitUsage;
     }
@@ -223,22 +264,31 @@ int Run(const HostRequest& request) {
 
 }  // namespace
 
+void Say(std::string_view line) { WriteOutput(std::string(line) + "\n"); }
+
+void Complain(std::string_view line) {
+    WriteError(std::string(kProgram) + ": " + std::string(line) + "\n");
+}
+
 int RunHost(const std::vector<std::string>& arguments) {
+    const Words& words = WordsFor(LanguageAsked(arguments));
+    ExitOnInterruption(std::string(kProgram) + ": " + std::string(words.interrupted) + "\n",
+                       kExitInterrupted);
     HostRequest request;
     try {
         request = ParseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        Complain(error.message);
-        WriteError("Run '" + std::string(kProgram) + " --help' for the commands and options.\n");
+        Complain(Explain(error, words));
+        WriteError(std::string(words.tryHelp) + "\n");
         return kExitUsage;
     }
     try {
-        return Run(request);
+        return Run(request, words);
     } catch (const HostFailure& failure) {
         Complain(failure.message);
         return kExitSetupFailure;
     } catch (const std::exception& error) {
-        Complain(std::string("internal failure: ") + error.what());
+        Complain(Fill(words.internalFailure, {error.what()}));
         return kExitSetupFailure;
     }
 }

@@ -2,8 +2,14 @@
 
 // The few operating-system services the host program needs; one source file per system.
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/serial_port.h"
 
 namespace quorin::hostcli {
 
@@ -16,10 +22,31 @@ void CloseSharedLibrary(void* library);
 std::string ExecutableDirectory();
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+enum class FileRead { kDone, kCannotRead, kNotRegularFile, kTooLarge };
+
+// Reads a regular file of at most `maxBytes` bytes. A directory, a pipe or a device is refused
+// without waiting on it or reading from it, and a file over the limit without reading it whole.
+// `error` holds the system's reason for kCannotRead.
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
+                         std::string& error);
 
 // UTF-8 text for the terminal, whatever the console's own code page.
 void WriteOutput(std::string_view text);
 void WriteError(std::string_view text);
+
+// From now on an interruption (Ctrl-C, a closed terminal, a stop request) writes `message` and
+// ends the program at once with `exitStatus`; nothing is left to report a success.
+void ExitOnInterruption(std::string message, int exitStatus);
+
+// The serial ports the system has, in a natural order: COMn names on Windows, device paths on
+// Linux.
+std::vector<std::string> SystemSerialPorts();
+
+// Opens a port by the name a technician gives: COMn as the driver does, or on Linux a device
+// path. Raises the driver's port errors.
+std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate);
+
+enum class PortTrouble { kAbsent, kBusy, kOther };
+PortTrouble ClassifyPortFailure(uint32_t systemCode);
 
 }  // namespace quorin::hostcli

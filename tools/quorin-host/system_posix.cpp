@@ -1,16 +1,21 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <glob.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "host_main.h"
 #include "host_system.h"
+#include "host_text.h"
+#include "platform/posix/serial_device.h"
 
 namespace quorin::hostcli {
 
@@ -45,18 +50,48 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
+                         std::string& error) {
+    // Non-blocking, so that opening a FIFO with no writer does not wait for one.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return FileRead::kCannotRead;
     }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = "read error";
-        return false;
+    struct stat about {};
+    if (fstat(fd, &about) != 0) {
+        error = std::strerror(errno);
+        close(fd);
+        return FileRead::kCannotRead;
     }
-    return true;
+    if (!S_ISREG(about.st_mode)) {
+        close(fd);
+        return FileRead::kNotRegularFile;
+    }
+    if (static_cast<uint64_t>(about.st_size) > maxBytes) {
+        close(fd);
+        return FileRead::kTooLarge;
+    }
+    bytes.clear();
+    std::vector<char> chunk(65536);
+    for (;;) {
+        const ssize_t count = read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            error = std::strerror(errno);
+            close(fd);
+            return FileRead::kCannotRead;
+        }
+        if (count == 0) break;
+        bytes.append(chunk.data(), static_cast<size_t>(count));
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() > maxBytes) {
+            close(fd);
+            return FileRead::kTooLarge;
+        }
+    }
+    close(fd);
+    return FileRead::kDone;
 }
 
 void WriteOutput(std::string_view text) {
@@ -67,6 +102,85 @@ void WriteOutput(std::string_view text) {
 void WriteError(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+namespace {
+
+std::string interruptionMessage;
+int interruptionStatus = 0;
+
+extern "C" void EndOnInterruption(int) {
+    // Only async-signal-safe calls here.
+    const char* text = interruptionMessage.c_str();
+    size_t left = interruptionMessage.size();
+    while (left > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written <= 0) break;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+    _exit(interruptionStatus);
+}
+
+// ttyS2 before ttyS10.
+bool NaturalLess(const std::string& left, const std::string& right) {
+    const auto split = [](const std::string& name) {
+        size_t digits = name.size();
+        while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+        const std::string number = name.substr(digits);
+        return std::make_pair(name.substr(0, digits),
+                              number.empty() ? 0UL : std::stoul(number.substr(0, 9)));
+    };
+    return split(left) < split(right);
+}
+
+}  // namespace
+
+void ExitOnInterruption(std::string message, int exitStatus) {
+    interruptionMessage = std::move(message);
+    interruptionStatus = exitStatus;
+    struct sigaction action {};
+    action.sa_handler = EndOnInterruption;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+std::vector<std::string> SystemSerialPorts() {
+    std::vector<std::string> ports;
+    for (const char* pattern : {"/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*"}) {
+        glob_t found{};
+        if (glob(pattern, 0, nullptr, &found) == 0) {
+            std::vector<std::string> group(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+            std::sort(group.begin(), group.end(), NaturalLess);
+            ports.insert(ports.end(), group.begin(), group.end());
+        }
+        globfree(&found);
+    }
+    return ports;
+}
+
+std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate) {
+    size_t badOffset = 0;
+    const std::u16string wide = DecodeUtf8(name, badOffset).value_or(u"?");
+    if (!name.empty() && name.front() == '/') {
+        return platform::OpenSerialDevice(name, baudRate);
+    }
+    return platform::SystemLinkServices().OpenSerialPort(wide, baudRate);
+}
+
+PortTrouble ClassifyPortFailure(uint32_t systemCode) {
+    switch (systemCode) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case EIO:
+            return PortTrouble::kAbsent;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return PortTrouble::kBusy;
+        default:
+            return PortTrouble::kOther;
+    }
 }
 
 }  // namespace quorin::hostcli

@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 #include "host_main.h"
@@ -113,32 +116,167 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
+                         std::string& error) {
     HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = DescribeWindowsError(GetLastError());
-        return false;
+        const DWORD code = GetLastError();
+        // A directory cannot be opened as a file; say what it is rather than "access denied".
+        const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return FileRead::kNotRegularFile;
+        }
+        error = DescribeWindowsError(code);
+        return FileRead::kCannotRead;
+    }
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &about) ||
+        (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        return FileRead::kNotRegularFile;
+    }
+    const uint64_t size = (static_cast<uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+    if (size > maxBytes) {
+        CloseHandle(file);
+        return FileRead::kTooLarge;
     }
     bytes.clear();
-    char chunk[65536];
+    std::vector<char> chunk(65536);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, chunk, sizeof(chunk), &read, nullptr)) {
+        if (!ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
             error = DescribeWindowsError(GetLastError());
             CloseHandle(file);
-            return false;
+            return FileRead::kCannotRead;
         }
         if (read == 0) break;
-        bytes.append(chunk, read);
+        bytes.append(chunk.data(), read);
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() > maxBytes) {
+            CloseHandle(file);
+            return FileRead::kTooLarge;
+        }
     }
     CloseHandle(file);
-    return true;
+    return FileRead::kDone;
 }
 
 void WriteOutput(std::string_view text) { WriteTo(STD_OUTPUT_HANDLE, text); }
 
 void WriteError(std::string_view text) { WriteTo(STD_ERROR_HANDLE, text); }
+
+namespace {
+
+std::string interruptionMessage;
+UINT interruptionStatus = 0;
+
+// Runs on a thread of its own while the main thread may be inside the driver: the process ends
+// where it stands, without running anything of the driver's.
+BOOL WINAPI EndOnInterruption(DWORD) {
+    WriteError(interruptionMessage);
+    TerminateProcess(GetCurrentProcess(), interruptionStatus);
+    return TRUE;
+}
+
+unsigned long PortNumber(const std::wstring& name) {
+    return name.size() > 3 ? std::wcstoul(name.c_str() + 3, nullptr, 10) : 0;
+}
+
+bool IsComName(const std::wstring& name) {
+    if (name.size() < 4 || name.size() > 6) return false;
+    if (CompareStringOrdinal(name.c_str(), 3, L"COM", 3, TRUE) != CSTR_EQUAL) return false;
+    return std::all_of(name.begin() + 3, name.end(),
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; }) &&
+           PortNumber(name) > 0;
+}
+
+void AddPort(std::vector<std::wstring>& ports, std::wstring name) {
+    if (!IsComName(name)) return;
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    if (std::find(ports.begin(), ports.end(), name) == ports.end()) ports.push_back(name);
+}
+
+}  // namespace
+
+void ExitOnInterruption(std::string message, int exitStatus) {
+    interruptionMessage = std::move(message);
+    interruptionStatus = static_cast<UINT>(exitStatus);
+    SetConsoleCtrlHandler(EndOnInterruption, TRUE);
+}
+
+std::vector<std::string> SystemSerialPorts() {
+    std::vector<std::wstring> ports;
+    // The ports the serial drivers announce.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+        for (DWORD index = 0;; ++index) {
+            wchar_t valueName[256];
+            DWORD nameLength = 256;
+            wchar_t data[64];
+            DWORD dataBytes = sizeof(data) - sizeof(wchar_t);
+            DWORD type = 0;
+            const LONG result = RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type,
+                                              reinterpret_cast<BYTE*>(data), &dataBytes);
+            if (result == ERROR_NO_MORE_ITEMS) break;
+            if (result != ERROR_SUCCESS || type != REG_SZ) continue;
+            data[dataBytes / sizeof(wchar_t)] = L'\0';
+            AddPort(ports, data);
+        }
+        RegCloseKey(key);
+    }
+    // And every COM name the system maps to a device, which includes ports made by hand.
+    std::vector<wchar_t> names(65536);
+    const DWORD length = QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
+    for (DWORD at = 0; at < length && names[at] != L'\0';) {
+        const std::wstring name(names.data() + at);
+        AddPort(ports, name);
+        at += static_cast<DWORD>(name.size()) + 1;
+    }
+    // A port that a driver makes without announcing it, or that was linked into a Wine prefix
+    // by hand, is only found by opening it: one that is there opens or is busy. Names already
+    // known are not opened here, since opening some ports (a wireless link) can take seconds.
+    constexpr int kHighestPortNumber = 256;
+    for (int number = 1; number <= kHighestPortNumber; ++number) {
+        const std::wstring name = L"COM" + std::to_wstring(number);
+        if (std::find(ports.begin(), ports.end(), name) != ports.end()) continue;
+        const std::wstring device = L"\\\\.\\" + name;
+        HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (port != INVALID_HANDLE_VALUE) {
+            CloseHandle(port);
+            AddPort(ports, name);
+        } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+            AddPort(ports, name);
+        }
+    }
+    std::sort(ports.begin(), ports.end(), [](const std::wstring& left, const std::wstring& right) {
+        return PortNumber(left) < PortNumber(right);
+    });
+    std::vector<std::string> result;
+    for (const std::wstring& port : ports) result.push_back(Narrow(port.data(), port.size()));
+    return result;
+}
+
+std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate) {
+    const std::wstring wide = Widen(name);
+    return platform::SystemLinkServices().OpenSerialPort(std::u16string(wide.begin(), wide.end()),
+                                                         baudRate);
+}
+
+PortTrouble ClassifyPortFailure(uint32_t systemCode) {
+    switch (systemCode) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return PortTrouble::kAbsent;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return PortTrouble::kBusy;
+        default:
+            return PortTrouble::kOther;
+    }
+}
 
 }  // namespace quorin::hostcli
 

@@ -20,6 +20,10 @@ std::optional<char32_t> Cp1251CodePoint(unsigned char byte);
 // character the code page lacks.
 std::optional<std::string> Utf8ToCp1251(std::string_view text);
 
+// True for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool IsValidUtf8(std::string_view bytes);
+
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t code_point);
 

@@ -36,6 +36,7 @@ const std::map<std::string, ActionSpec>& Actions() {
         {"error", {FaultKind::kError, {"code", "text"}}},
         {"fields", {FaultKind::kFields, {"data"}}},
         {"status", {FaultKind::kStatus, {"bytes"}}},
+        {"line-speed", {FaultKind::kLineSpeed, {"baud"}}},
     };
     return actions;
 }
@@ -281,6 +282,8 @@ FaultScript FaultScript::Parse(std::string_view text, const std::string& source_
                 rule.text = value;
             } else if (key == "data") {
                 rule.fields = value;
+            } else if (key == "baud") {
+                rule.baud = ParseNumber<unsigned>(parser, key, value, 1200, 115200);
             }
         }
         const auto require = [&](const char* key) {
@@ -305,8 +308,16 @@ FaultScript FaultScript::Parse(std::string_view text, const std::string& source_
             case FaultKind::kStatus:
                 require("bytes");
                 break;
+            case FaultKind::kLineSpeed:
+                require("baud");
+                break;
             default:
                 break;
+        }
+        // The line speed is the printer's setting, not a rule for some frames.
+        if (rule.kind == FaultKind::kLineSpeed) {
+            script.line_speed_ = rule.baud;
+            continue;
         }
         script.rules_.push_back(std::move(rule));
     }
@@ -385,6 +396,8 @@ FaultPlan FaultScript::PlanFor(std::uint16_t command) {
                 break;
             case FaultKind::kStatus:
                 if (!plan.status) plan.status = rule.status;
+                break;
+            case FaultKind::kLineSpeed:
                 break;
         }
     }

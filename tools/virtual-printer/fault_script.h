@@ -34,6 +34,7 @@ enum class FaultKind {
     kError,
     kFields,
     kStatus,
+    kLineSpeed,
 };
 
 struct FaultRule {
@@ -50,6 +51,7 @@ struct FaultRule {
     std::optional<std::string> text;  // printer bytes
     std::string fields;               // printer bytes
     StatusBytes status{};
+    unsigned baud = 0;
     unsigned seen = 0;
 };
 
@@ -87,8 +89,12 @@ public:
 
     const std::vector<FaultRule>& Rules() const { return rules_; }
 
+    // The one line speed the printer understands; nothing: it understands every speed.
+    std::optional<unsigned> LineSpeed() const { return line_speed_; }
+
 private:
     std::vector<FaultRule> rules_;
+    std::optional<unsigned> line_speed_;
 };
 
 // Parses 16 hexadecimal digits; blanks, colons and dashes between them are ignored.

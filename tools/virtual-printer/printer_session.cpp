@@ -18,6 +18,8 @@ namespace {
 // finished.
 constexpr std::chrono::milliseconds kFrameGapLimit{500};
 constexpr std::array<unsigned char, 7> kNoiseCycle = {0x00, 0x03, 0xFF, 0x7E, 0x04, 0x30, 0x0A};
+// A NAK sent at one line speed as a receiver at another speed takes it.
+constexpr std::string_view kGarbledNak = "\xF8\x80";
 // Stands in for a control byte that a fault leaves out.
 constexpr char kMissingByte = 0x00;
 
@@ -78,6 +80,9 @@ void PrinterSession::ReadAvailable() {
             // No client holds the port and the line reports it; wait a little rather than spin.
             StopSignals::Sleep(std::chrono::milliseconds(50));
         }
+        return;
+    }
+    if (HeardAtWrongSpeed()) {
         return;
     }
     TakeIncoming();
@@ -151,6 +156,30 @@ void PrinterSession::WaitForArrival(StopSignals::Clock::time_point arrival) {
             return;
         }
     }
+}
+
+bool PrinterSession::HeardAtWrongSpeed() {
+    const auto printer_speed = script_.LineSpeed();
+    if (!printer_speed) {
+        return false;
+    }
+    const unsigned client_speed = line_.ClientLineSpeed();
+    if (client_speed == *printer_speed) {
+        return false;
+    }
+    std::string bytes;
+    for (const auto& [byte, read_at] : incoming_) {
+        bytes.push_back(static_cast<char>(byte));
+    }
+    incoming_.clear();
+    // Neither side can read the other: the printer hears garbage, answers it with a NAK, and
+    // that NAK reaches the client as garbage too.
+    log_.Line("rx " + std::to_string(bytes.size()) + " byte(s) sent at " +
+              std::to_string(client_speed) + " baud while the printer runs at " +
+              std::to_string(*printer_speed) + ": " + ShowRawBytes(bytes) + " => garbled NAK " +
+              ShowRawBytes(std::string(kGarbledNak)));
+    writer_.Write(std::string(kGarbledNak));
+    return true;
 }
 
 void PrinterSession::LogSkipped() {

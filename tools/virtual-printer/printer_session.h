@@ -51,6 +51,8 @@ private:
     void TakeIncoming();
     void WaitForArrival(StopSignals::Clock::time_point arrival);
     void HandleFrame(const RequestFrame& request);
+    // True when the client's line speed differs from the printer's: then the bytes are garbage.
+    bool HeardAtWrongSpeed();
     void LogSkipped();
     std::string SpoilReply(const ReplyFrame& reply, const FaultPlan& plan) const;
     std::string LateDuplicate(const RequestFrame& request, const CommandOutcome& outcome) const;

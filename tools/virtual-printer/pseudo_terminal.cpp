@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace vprinter {
 namespace {
@@ -68,6 +69,33 @@ void PseudoTerminal::LetGo() {
         close(slave_);
         slave_ = -1;
     }
+}
+
+unsigned PseudoTerminal::ClientLineSpeed() const {
+    static constexpr std::array<std::pair<speed_t, unsigned>, 9> kSpeeds = {{
+        {B1200, 1200},
+        {B1800, 1800},
+        {B2400, 2400},
+        {B4800, 4800},
+        {B9600, 9600},
+        {B19200, 19200},
+        {B38400, 38400},
+        {B57600, 57600},
+        {B115200, 115200},
+    }};
+    // Both sides of a pseudo-terminal share one set of line settings, so the master reads the
+    // client's even when the printer holds no slave descriptor.
+    termios settings{};
+    if (tcgetattr(master_, &settings) != 0) {
+        return 0;
+    }
+    const speed_t code = cfgetospeed(&settings);
+    for (const auto& [constant, baud] : kSpeeds) {
+        if (constant == code) {
+            return baud;
+        }
+    }
+    return 0;
 }
 
 PortLink::~PortLink() { Remove(); }

@@ -20,6 +20,8 @@ public:
     // Stops holding the slave side open, so that the master sees a hang-up as soon as the client
     // closes the port.
     void LetGo();
+    // The line speed the client last set on its side, in baud; 0 when it is not a standard one.
+    unsigned ClientLineSpeed() const;
 
 private:
     int master_ = -1;

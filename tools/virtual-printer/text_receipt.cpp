@@ -8,6 +8,22 @@
 #include "code_page.h"
 
 namespace vprinter {
+namespace {
+
+std::string HexBytes(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char byte : bytes) {
+        if (!text.empty()) {
+            text.push_back(' ');
+        }
+        text.push_back(kDigits[static_cast<unsigned char>(byte) >> 4]);
+        text.push_back(kDigits[static_cast<unsigned char>(byte) & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace
 
 TextReceipt::~TextReceipt() {
     if (file_ != nullptr) {
@@ -27,8 +43,9 @@ std::string TextReceipt::Render(const PaperEvent& event, unsigned columns) {
         case PaperEvent::Kind::kTextLine:
             return Cp1251ToUtf8(event.bytes);
         case PaperEvent::Kind::kBarcode:
+            // A symbol carries bytes, not printer text: most values are ASCII or UTF-8.
             return std::string("[") + BarcodeTypeName(event.barcode) + " " +
-                   Cp1251ToUtf8(event.bytes) + "]";
+                   (IsValidUtf8(event.bytes) ? event.bytes : "hex " + HexBytes(event.bytes)) + "]";
         case PaperEvent::Kind::kFeed:
             return "[feed " + std::to_string(event.feed_lines) + "]";
         case PaperEvent::Kind::kCut: {

@@ -1,0 +1,163 @@
+#include "host_words.h"
+
+namespace quorin::hostcli {
+
+const Words kEnglishWords = {
+    .usage = R"(Usage: quorin-host [--library PATH] [--language CODE] COMMAND [OPTIONS]
+
+Loads the Quorin receipt-printer add-in the way the business platform does and calls it, to
+check a shop's printer and driver without the platform; finds the printer, reads its status and
+shows what goes over the wire.
+
+Commands:
+  info                 version, description and methods of the driver
+  parameters           the settings description the driver hands to the platform
+  test [SETTINGS] [--trace]
+                       connect to the printer once and show the driver's test report
+  print [SETTINGS] [--trace] FILE.xml
+                       connect, print the document (UTF-8 XML) and disconnect
+  status [--port COMn] [--baud N] [--trace]
+                       the printer's status bytes in plain words; exit status 0 only when it
+                       is ready to print
+  scan [--ports LIST] [--speeds LIST]
+                       look for printers on every serial port at every line speed
+
+Settings (test, print; status takes --port and --baud):
+  --port COMn          serial port of the printer (the driver's default is COM7);
+                       the Linux build opens COMn as /dev/ttyS(n-1)
+  --baud N             line speed in bits per second (default 115200)
+  --line-length N      print width in characters; 0 uses the printer's own width (default 0)
+  --feed N             lines fed after the document (default 7)
+  --cut                cut the paper after the document (needs a feed of at least 7)
+
+Other options:
+  --trace              show every frame both ways, decoded; the command then runs on the
+                       driver's printer link directly instead of through the add-in
+  --ports LIST         ports to scan, separated by commas (Linux also takes device paths);
+                       default: every serial port the system has
+  --speeds LIST        line speeds to try, separated by commas; tried fastest first
+                       (default 115200,57600,38400,19200,9600,4800,2400,1200)
+  --library PATH       the add-in library to load (default: the one beside this program)
+  --language CODE      language of this program and of the driver's texts; Russian unless the
+                       code names another language (en: English). The driver's failure
+                       messages are always Russian.
+  --help               this text
+  --version            the version of this program
+
+Exit status: 0 done; 1 the driver or the printer reported a failure (its message is shown);
+2 the command line is wrong; 3 the library or the document file could not be used; 4 the
+printer is not ready to print (status) or no printer was found (scan); 130 interrupted.
+
+Examples:
+  quorin-host scan
+  quorin-host status --port COM3 --baud 9600
+  quorin-host test --port COM3 --baud 9600 --trace
+  quorin-host print --port COM3 --cut receipt.xml
+)",
+    .tryHelp = "Run 'quorin-host --help' for the commands and options.",
+
+    .noCommand = "no command given",
+    .unknownCommand = "unknown command '{}'",
+    .unknownOption = "unknown option '{}'",
+    .needsValue = "{} needs a value",
+    .givenTwice = "{} given twice",
+    .takesNoValue = "{} takes no value",
+    .needsPath = "{} needs a path",
+    .needsLanguageCode = "{} needs a code",
+    .helpTakesNothing = "help takes no further arguments",
+    .notForCommand = "{} does not apply to the {} command",
+    .needsDocument = "print needs the document file",
+    .oneDocumentOnly = "print takes one document file",
+    .unexpectedArgument = "unexpected argument '{}'",
+    .badSpeed = "not a line speed from 1200 to 115200: '{}'",
+    .emptyList = "{} needs at least one item",
+
+    .cannotLoadLibrary = "cannot load the add-in library {}: {}",
+    .notTheAddIn = "{} is not the add-in: it does not export {}",
+    .noComponentClass = "the add-in names no component class",
+    .componentNotCreated = "the add-in did not create its component {}",
+    .memoryManagerRefused = "the component refused the host's memory manager",
+    .initRefused = "the component refused Init",
+    .noExtensionName = "the component did not register its extension name",
+    .languageNotUtf8 = "the language code is not UTF-8",
+    .noSuchMethod = "the add-in has no method {}",
+    .callRefused = "the add-in refused the call of {} with {} arguments",
+    .notBoolean = "{} returned {} instead of a boolean",
+    .notErrorCode = "GetLastError returned {} instead of the error code",
+    .methodFailed = "{} failed (code {}): {}",
+    .valueNotUtf8 = "the value of {} is not UTF-8",
+    .internalFailure = "internal failure: {}",
+    .interrupted = "interrupted; a receipt that was printing may be cut off",
+
+    .cannotReadDocument = "cannot read the document {}: {}",
+    .documentNotRegular = "the document {} is not a regular file",
+    .documentTooLarge = "the document {} is larger than the driver accepts ({} characters at most)",
+    .documentNotUtf8 = "the document {} is not UTF-8 text (byte {})",
+
+    .labelLibrary = "Library:",
+    .labelClassNames = "Class names:",
+    .labelExtension = "Extension name:",
+    .labelInterface = "Interface:",
+    .labelVersion = "Version:",
+    .labelName = "Name:",
+    .labelDescription = "Description:",
+    .labelEquipment = "Equipment type:",
+    .labelOtherValues = "Other values:",
+    .labelMethods = "Methods:",
+    .interfaceValue = "{}, attach type {}",
+    .oneParameter = "1 parameter",
+    .parameters = "{} parameters",
+    .connected = "Connected: {}",
+    .printed = "Printed:   {}",
+    .closed = "Closed:    {}",
+
+    .deviceReport = "{}: {}, {} chars/line",
+    .statusBytes = "Status bytes: {}",
+    .statusReady = "Ready to print.",
+    .statusBlocked = "Not ready to print; the driver would refuse with: {}",
+    .fiscalReceiptOpen = "a fiscal receipt is open (byte 2, bit 3): close it on the till",
+    .serviceReceiptOpen = "a service receipt is open (byte 2, bit 5): close it on the till",
+    .cannotPrint =
+        "the printer cannot print (byte {}, bit {}): check the paper, the cover and the print "
+        "mechanism",
+    .otherBits = "Bits the driver does not check: {}",
+    .noOtherBits = "No other bits are set.",
+    .scanStart = "Scanning {} port(s) at {} baud",
+    .scanNoPorts = "The system lists no serial ports.",
+    .scanFound = "{}: printer at {} baud: {}, {} chars/line",
+    .scanFoundButFailed = "{}: something answers at {} baud, but: {}",
+    .scanSilent = "{}: no printer answers at any speed",
+    .scanAbsent = "{}: no such port",
+    .scanBusy = "{}: busy, used by another program ({})",
+    .scanUnusable = "{}: cannot be used ({})",
+    .scanSummary = "Printers found: {} ({} s)",
+    .traceSent = "host -> printer",
+    .traceResent = "host -> printer, re-send",
+    .traceReceived = "printer -> host",
+    .traceNak = "NAK: the printer rejected the frame; the host sends it again",
+    .traceSyn = "SYN: the printer is busy; the host waits longer",
+    .traceOutsideFrame = "{} byte(s) outside a frame (noise, or a wrong line speed)",
+    .traceBrokenFrame = "broken frame ({}): the host sends the request again",
+    .traceBadLength = "LEN is not a reply length",
+    .traceBadFraming = "EOT, ENQ or ETX not where LEN puts them",
+    .traceBadChecksum = "BCC does not match the bytes",
+    .traceIncompleteFrame = "incomplete frame: the line went quiet after {} byte(s)",
+    .traceOtherExchange = "reply to another exchange (SEQ {} CMD {}): dropped",
+    .traceWriteFailed = "the frame was not written whole",
+    .traceNoData = "no data",
+    .traceFields = "fields: {}",
+    .traceResult = "result code {}",
+    .traceStatus = "status {}",
+
+    .commandStatus = "status",
+    .commandReadParameter = "read parameter",
+    .commandModelName = "model name",
+    .commandErrorText = "error text",
+    .commandTextLine = "text line",
+    .commandBarcode = "barcode",
+    .commandFeed = "feed",
+    .commandCut = "cut",
+    .commandUnknown = "unknown command",
+};
+
+}  // namespace quorin::hostcli
