@@ -67,21 +67,27 @@ out("build/native/bench/quorin_link_benchmarks --benchmark_repetitions=3 "
     "--benchmark_report_aggregates_only=true")
 out("build/native/bench/quorin-document-memory compile receipt:4194304")
 out("build/native/bench/quorin-document-memory read receipt:4194304")
+out("build/native/bench/quorin-document-memory read-libxml receipt:4194304")
 out("```")
 out("")
 
-out("## Document compilation against libxml2's reader alone")
+out("## Document compilation against the parser alone")
 out("")
-out("`CompileDocument` at 48 columns, against libxml2's reader over the same text with the same "
-    "strict conversion to UTF-8 and the same reader options, reading every node and every "
-    "attribute value (`bench/libxml_walk.cpp`). Target: compile time at most 1.5 × the reader's.")
+out("`CompileDocument` at 48 columns against two parsers reading the same UTF-16 text alone, every "
+    "node and every attribute value (`bench/parser_walks.cpp`): expat's UTF-16 variant, the parser "
+    "the Linux add-in uses, created as the add-in creates it but with no suspension and no copies; "
+    "and libxml2's `xmlTextReader`, which the add-in used before, after a strict conversion to "
+    "UTF-8 and with its reader options. Targets: compile time at most 1.2 × expat's, and below "
+    "libxml2's reader's.")
 out("")
-out("The ratio comes from `BM_CompileToReaderRatio`, which runs both in turn within each "
-    "iteration on the thread's CPU clock, so that load from elsewhere falls on both alike. The "
-    "separate throughput benchmarks (`BM_CompileDocument`, `BM_LibxmlReader`) follow.")
+out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in turn within each "
+    "iteration on the thread's CPU clock, so that load from elsewhere falls on all alike. The "
+    "separate throughput benchmarks (`BM_CompileDocument`, `BM_ExpatAlone`, `BM_LibxmlReader`) "
+    "follow.")
 out("")
-out("| Document | Units | Commands | Compile (CPU) | Reader (CPU) | Ratio | Target |")
-out("|---|---:|---:|---:|---:|---:|---|")
+out("| Document | Units | Commands | Compile (CPU) | expat alone | libxml2 reader alone | "
+    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 |")
+out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|")
 samples = [("small_receipt", "till receipt (examples/receipt.xml)"),
            ("receipt_100k_units", "receipt, 100 K units"),
            ("largest_4194304_units", "receipt, 4,194,304 units")]
@@ -89,14 +95,16 @@ for name, label in samples:
     paired = next(entry for run, entry in doc.items()
                   if run.startswith("BM_CompileToReaderRatio/" + name))
     commands = doc["BM_CompileDocument/" + name]["commands"]
-    out("| %s | %d | %d | %.3f ms | %.3f ms | %.2f | %s |"
-        % (label, paired["units"], commands, paired["compile_ms"], paired["reader_ms"],
-           paired["ratio"], "met" if paired["ratio"] <= 1.5 else "missed"))
+    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s |"
+        % (label, paired["units"], commands, paired["compile_ms"], paired["expat_ms"],
+           paired["libxml_ms"], paired["ratio_expat"],
+           "met" if paired["ratio_expat"] <= 1.2 else "missed", paired["ratio_libxml"],
+           "met" if paired["ratio_libxml"] < 1.0 else "missed"))
 out("")
 out("| Benchmark | Wall | CPU | Throughput (UTF-16 bytes) |")
 out("|---|---:|---:|---:|")
 for name, label in samples:
-    for family in ("BM_CompileDocument", "BM_LibxmlReader"):
+    for family in ("BM_CompileDocument", "BM_ExpatAlone", "BM_LibxmlReader"):
         entry = doc[family + "/" + name]
         out("| %s/%s | %.3f ms | %.3f ms | %.1f MB/s |"
             % (family, name, milliseconds(entry, "real_time"), milliseconds(entry, "cpu_time"),
@@ -129,8 +137,9 @@ out("Peak resident size a process gains from the moment the text is built to the
     "work (getrusage, one process per row). Target: no benchmark's memory grows faster than its "
     "input.")
 out("")
-out("| Input | Units | UTF-16 text | Compile: growth | per unit | Reader alone: growth | per unit |")
-out("|---|---:|---:|---:|---:|---:|---:|")
+out("| Input | Units | UTF-16 text | Compile: growth | per unit | expat alone: growth | per unit "
+    "| libxml2 reader alone: growth | per unit |")
+out("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
 sized = sorted({entry["units"] for entry in memory if entry["sample"].startswith("receipt:")})
 per_unit = []
 for units in sized:
@@ -138,10 +147,12 @@ for units in sized:
            if entry["sample"] == "receipt:%d" % units}
     compile_growth = row["compile"]["growth_kb"] * 1024
     read_growth = row["read"]["growth_kb"] * 1024
+    libxml_growth = row["read-libxml"]["growth_kb"] * 1024
     per_unit.append(compile_growth / units)
-    out("| receipt | %d | %.1f MB | %.1f MB | %.1f B | %.1f MB | %.1f B |"
+    out("| receipt | %d | %.1f MB | %.1f MB | %.1f B | %.1f MB | %.1f B | %.1f MB | %.1f B |"
         % (units, units * 2 / 2**20, compile_growth / 2**20, compile_growth / units,
-           read_growth / 2**20, read_growth / units))
+           read_growth / 2**20, read_growth / units, libxml_growth / 2**20,
+           libxml_growth / units))
 linear = all(later <= earlier * 1.1 for earlier, later in zip(per_unit, per_unit[1:]))
 out("")
 out("Bytes per unit %s as the input grows: memory grows %s." % (

@@ -1,5 +1,6 @@
-// CompileDocument against libxml2's reader alone over the same text (WalkWithLibxml). The ratio of
-// the two is the cost of the driver's own work on top of the parser.
+// CompileDocument against the add-in's parser alone over the same text (WalkWithExpat), and against
+// libxml2's reader alone (WalkWithLibxml). The first ratio is the cost of the driver's own work on
+// top of its parser; the second sets the whole against the reader the add-in used before.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -9,7 +10,7 @@
 #include "common/driver_error.h"
 #include "document/document_compiler.h"
 #include "document/document_reader.h"
-#include "libxml_walk.h"
+#include "parser_walks.h"
 #include "sample_documents.h"
 
 namespace quorin::bench {
@@ -55,14 +56,23 @@ void BM_CompileDocument(benchmark::State& state, Sample sample) {
     state.counters["commands"] = static_cast<double>(commands);
 }
 
-void BM_LibxmlReader(benchmark::State& state, Sample sample) {
+template <ParserWalk (*WalkWith)(const std::u16string&)>
+void BM_ParserAlone(benchmark::State& state, Sample sample) {
     const std::u16string& text = Document(sample);
     for (auto _ : state) {
-        const LibxmlWalk walk = WalkWithLibxml(text);
+        const ParserWalk walk = WalkWith(text);
         if (!walk.wellFormed) state.SkipWithError("sample is not well-formed");
-        benchmark::DoNotOptimize(walk.valueBytes);
+        benchmark::DoNotOptimize(walk.valueUnits);
     }
     Throughput(state, text);
+}
+
+void BM_ExpatAlone(benchmark::State& state, Sample sample) {
+    BM_ParserAlone<&WalkWithExpat>(state, sample);
+}
+
+void BM_LibxmlReader(benchmark::State& state, Sample sample) {
+    BM_ParserAlone<&WalkWithLibxml>(state, sample);
 }
 
 double ThreadCpuSeconds() {
@@ -71,29 +81,37 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Both in turn within each iteration, each on the thread's CPU clock, so that whatever else the
-// machine does falls on both alike: the ratio is the figure to hold against the target.
+// The three in turn within each iteration, each on the thread's CPU clock, so that whatever else
+// the machine does falls on all alike: the ratios are the figures to hold against the targets.
 void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     const std::u16string& text = Document(sample);
     double compileSeconds = 0;
-    double readerSeconds = 0;
+    double expatSeconds = 0;
+    double libxmlSeconds = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
         benchmark::DoNotOptimize(job);
         job = PrintJob();
         const double compiled = ThreadCpuSeconds();
-        const LibxmlWalk walk = WalkWithLibxml(text);
-        benchmark::DoNotOptimize(walk.valueBytes);
-        const double read = ThreadCpuSeconds();
+        const ParserWalk expat = WalkWithExpat(text);
+        benchmark::DoNotOptimize(expat.valueUnits);
+        const double expatRead = ThreadCpuSeconds();
+        const ParserWalk libxml = WalkWithLibxml(text);
+        benchmark::DoNotOptimize(libxml.valueUnits);
+        const double libxmlRead = ThreadCpuSeconds();
+        if (!expat.wellFormed || !libxml.wellFormed) state.SkipWithError("sample not well-formed");
         compileSeconds += compiled - start;
-        readerSeconds += read - compiled;
-        state.SetIterationTime(read - start);
+        expatSeconds += expatRead - compiled;
+        libxmlSeconds += libxmlRead - expatRead;
+        state.SetIterationTime(libxmlRead - start);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["compile_ms"] = compileSeconds * 1000 / iterations;
-    state.counters["reader_ms"] = readerSeconds * 1000 / iterations;
-    state.counters["ratio"] = compileSeconds / readerSeconds;
+    state.counters["expat_ms"] = expatSeconds * 1000 / iterations;
+    state.counters["libxml_ms"] = libxmlSeconds * 1000 / iterations;
+    state.counters["ratio_expat"] = compileSeconds / expatSeconds;
+    state.counters["ratio_libxml"] = compileSeconds / libxmlSeconds;
     state.counters["units"] = static_cast<double>(text.size());
 }
 
@@ -106,12 +124,17 @@ BENCHMARK_CAPTURE(BM_CompileToReaderRatio, largest_4194304_units, Sample::Larges
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_CompileDocument, small_receipt, Sample::SmallReceipt);
+BENCHMARK_CAPTURE(BM_ExpatAlone, small_receipt, Sample::SmallReceipt);
 BENCHMARK_CAPTURE(BM_LibxmlReader, small_receipt, Sample::SmallReceipt);
 BENCHMARK_CAPTURE(BM_CompileDocument, receipt_100k_units, Sample::Receipt100K)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExpatAlone, receipt_100k_units, Sample::Receipt100K)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LibxmlReader, receipt_100k_units, Sample::Receipt100K)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompileDocument, largest_4194304_units, Sample::Largest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpatAlone, largest_4194304_units, Sample::Largest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LibxmlReader, largest_4194304_units, Sample::Largest)
     ->Unit(benchmark::kMillisecond);

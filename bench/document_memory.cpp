@@ -1,6 +1,7 @@
 // Peak memory of one document compilation, measured in a process of its own: the peak resident
-// size after the text is built and after it is compiled (or read by libxml2's reader alone).
-// Usage: quorin-document-memory <compile|read> <receipt:UNITS|hostile name>
+// size after the text is built and after it is compiled (or read by the add-in's parser alone,
+// or by libxml2's reader alone).
+// Usage: quorin-document-memory <compile|read|read-libxml> <receipt:UNITS|hostile name>
 // Prints one JSON object per run; --list prints the hostile documents' names.
 #include <sys/resource.h>
 
@@ -11,7 +12,7 @@
 #include "common/driver_error.h"
 #include "document/document_compiler.h"
 #include "document/document_reader.h"
-#include "libxml_walk.h"
+#include "parser_walks.h"
 #include "sample_documents.h"
 
 namespace {
@@ -28,9 +29,10 @@ std::u16string Sample(const std::string& name) {
     return HostileDocument(name);
 }
 
-std::string Read(const std::u16string& text) {
+std::string Read(const std::u16string& text, bool libxml) {
     try {
-        const quorin::bench::LibxmlWalk walk = quorin::bench::WalkWithLibxml(text);
+        const quorin::bench::ParserWalk walk =
+            libxml ? quorin::bench::WalkWithLibxml(text) : quorin::bench::WalkWithExpat(text);
         return walk.wellFormed ? "read " + std::to_string(walk.nodes) + " nodes" : "parser error";
     } catch (const std::invalid_argument&) {
         return "invalid UTF-16";
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <compile|read> <receipt:UNITS|hostile name>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <compile|read|read-libxml> <receipt:UNITS|hostile name>\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
     // the measured work starts.
     const std::u16string text = Sample(argv[2]);
     const long before = PeakResidentKilobytes();
-    const std::string outcome = mode == "read" ? Read(text) : Compile(text);
+    const std::string outcome =
+        mode == "compile" ? Compile(text) : Read(text, mode == "read-libxml");
     const long after = PeakResidentKilobytes();
     std::printf(
         "{\"mode\": \"%s\", \"sample\": \"%s\", \"units\": %zu, \"peak_before_kb\": %ld, "

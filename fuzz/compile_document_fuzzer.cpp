@@ -1,10 +1,6 @@
 // Bytes as a UTF-16 document compiled at one of the widths a printer may report: only a
-// DriverError with a document message may come out, every compiled command keeps the shape the
-// printer expects, and the parser writes nothing to the process's error channels.
-#include <libxml/globals.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlversion.h>
-
+// DriverError with a document message may come out, and every compiled command keeps the shape the
+// printer expects.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,22 +41,8 @@ void CheckBarcode(const std::string& data) {
     }
 }
 
-void ParserMessage(void*, const char*, ...) { Finding("the parser wrote a message"); }
-#if LIBXML_VERSION >= 21200
-void ParserError(void*, const xmlError*) { Finding("the parser reported outside its reader"); }
-#else
-void ParserError(void*, xmlErrorPtr) { Finding("the parser reported outside its reader"); }
-#endif
-
 }  // namespace
 }  // namespace quorin::fuzzing
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The process's own channels: whatever reaches them got past the driver.
-    xmlSetGenericErrorFunc(nullptr, &quorin::fuzzing::ParserMessage);
-    xmlSetStructuredErrorFunc(nullptr, &quorin::fuzzing::ParserError);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     using namespace quorin;

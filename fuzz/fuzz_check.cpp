@@ -62,8 +62,8 @@ bool IsDocumentMessage(std::u16string_view message) {
     if (StartsWith(message, kReadError)) {
         return IsNegativeDecimalInParentheses(message.substr(kReadError.size()));
     }
-    // The named element's local name may be empty: libxml2 reads a name such as "r:" with a
-    // recoverable namespace error.
+    // The named element's local name may be empty: a name such as "r:" is read without
+    // namespaces, and nothing follows its colon.
     return StartsWith(message, u"Недопустимый элемент документа: ") ||
            StartsWith(message, u"ЗОРМ не поддерживает печать штрихкода ") ||
            StartsWith(message, u"Недопустимые данные штрихкода ");

@@ -19,11 +19,11 @@ int SextetOf(char16_t c) {
     return kNotInAlphabet;
 }
 
-}  // namespace
+bool IsSkippedWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// White space, line breaks, the URL-safe alphabet, a missing pad and non-zero bits under the pad
-// are all refused: only the one canonical spelling of the bytes is accepted.
-std::optional<std::string> DecodeBase64Strict(std::u16string_view text) {
+// The URL-safe alphabet, a missing pad and non-zero bits under the pad are refused: apart from
+// where white space stands, only the one canonical spelling of the bytes is accepted.
+std::optional<std::string> DecodeCompactBase64(std::u16string_view text) {
     if (text.empty() || text.size() % kQuantumChars != 0) return std::nullopt;
 
     size_t padding = 0;
@@ -58,6 +58,19 @@ std::optional<std::string> DecodeBase64Strict(std::u16string_view text) {
         }
     }
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeBase64Strict(std::u16string_view text) {
+    // Values are short (a barcode holds at most 400 bytes), so dropping the white space into a
+    // copy first keeps the decoder itself simple.
+    std::u16string compact;
+    compact.reserve(text.size());
+    for (char16_t c : text) {
+        if (!IsSkippedWhiteSpace(c)) compact.push_back(c);
+    }
+    return DecodeCompactBase64(compact);
 }
 
 }  // namespace quorin

@@ -6,7 +6,10 @@
 
 namespace quorin {
 
-// Strict RFC 4648 base64 (standard alphabet, padding required, nothing else allowed).
+// Strict RFC 4648 base64 (standard alphabet, padding required, no bits under the padding) as
+// encoders write it: ASCII space, TAB, CR and LF anywhere in the text are passed over, so that
+// lines wrapped at 76 columns decode. Nothing else outside the alphabet is allowed, and a text with
+// nothing but white space is refused.
 std::optional<std::string> DecodeBase64Strict(std::u16string_view text);
 
 }  // namespace quorin

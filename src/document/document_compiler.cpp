@@ -50,7 +50,7 @@ private:
     }
 
     void HandleElement() {
-        const std::u16string& name = reader_.LocalName();
+        const std::u16string_view name = reader_.LocalName();
         const uint32_t depth = reader_.Depth();
         if (depth == kDocumentDepth && name == u"Document") {
             documentSeen_ = true;
@@ -62,7 +62,7 @@ private:
         } else if (depth == kPositionDepth && positionsSeen_ && name == u"Barcode") {
             job_.push_back(CompileBarcode(reader_));
         } else {
-            throw DriverError(u"Недопустимый элемент документа: " + name);
+            throw DriverError(u"Недопустимый элемент документа: " + std::u16string(name));
         }
     }
 

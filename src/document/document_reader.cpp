@@ -24,61 +24,20 @@ void CheckParserResult(int32_t result) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Writes the code point at `out` and returns the position after it.
-char* PutUtf8(char32_t codePoint, char* out) {
-    if (codePoint < 0x80) {
-        *out++ = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
 }  // namespace
 
-bool ConvertToUtf8(std::u16string_view text, std::string& utf8) {
-    // The first pass checks the surrogates and counts the bytes, so the buffer is sized once and
-    // holds no more memory than the text needs.
-    size_t bytes = 0;
+bool IsWellFormedUtf16(std::u16string_view text) {
+    // Most documents hold no surrogate at all; a test of every unit without a branch lets the
+    // compiler check many at a time, and only a text with surrogates is walked pair by pair.
+    bool anySurrogate = false;
+    for (char16_t unit : text) anySurrogate |= (unit & 0xF800) == 0xD800;
+    if (!anySurrogate) return true;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            utf8.clear();
+        if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
+        if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) {
             return false;
-        } else {
-            bytes += 3;
         }
-    }
-    utf8.resize(bytes);
-    char* out = utf8.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (IsHighSurrogate(unit)) {
-            const char32_t high = unit - 0xD800;
-            const char32_t low = text[++i] - 0xDC00;
-            out = PutUtf8(0x10000 + (high << 10) + low, out);
-        } else {
-            out = PutUtf8(unit, out);
-        }
+        ++i;
     }
     return true;
 }
@@ -88,19 +47,17 @@ DocumentReader::DocumentReader(const char16_t* text, size_t length) {
     std::u16string_view view(text, length);
     if (!view.empty() && view.front() == kByteOrderMark) view.remove_prefix(1);
 
-    std::string utf8;
-    if (!ConvertToUtf8(view, utf8) || utf8.empty()) {
-        throw DriverError(u"Некорректная кодировка XML");
-    }
-    readsLeft_ = utf8.size() + 1;
-    CheckParserResult(platform::CreateXmlPullParser(std::move(utf8), parser_));
+    // The same texts fail here as fail a strict conversion to UTF-8.
+    if (view.empty() || !IsWellFormedUtf16(view)) throw DriverError(u"Некорректная кодировка XML");
+    readsLeft_ = view.size() + 1;
+    CheckParserResult(platform::CreateXmlPullParser(view, parser_));
 }
 
-DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputBytes)
-    : parser_(std::move(parser)), readsLeft_(inputBytes + 1) {}
+DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputUnits)
+    : parser_(std::move(parser)), readsLeft_(inputUnits + 1) {}
 
 bool DocumentReader::Read() {
-    // Every node takes at least one byte of input, so more reads than bytes means no progress.
+    // Every node takes at least one unit of input, so more reads than units means no progress.
     if (readsLeft_ == 0) CheckParserResult(kParserStalled);
     --readsLeft_;
     const int32_t result = parser_->Read(kind_);
@@ -108,9 +65,10 @@ bool DocumentReader::Read() {
     return result != platform::kXmlFalse;
 }
 
-const std::u16string& DocumentReader::LocalName() {
-    CheckParserResult(parser_->GetLocalName(localName_));
-    return localName_;
+std::u16string_view DocumentReader::LocalName() {
+    std::u16string_view name;
+    CheckParserResult(parser_->GetLocalName(name));
+    return name;
 }
 
 uint32_t DocumentReader::Depth() {
@@ -123,9 +81,10 @@ std::optional<std::u16string_view> DocumentReader::OptionalAttribute(std::u16str
     const int32_t found = parser_->MoveToAttributeByName(name);
     CheckParserResult(found);
     if (found == platform::kXmlFalse) return std::nullopt;
-    CheckParserResult(parser_->GetValue(attributeValue_));
+    std::u16string_view value;
+    CheckParserResult(parser_->GetValue(value));
     CheckParserResult(parser_->MoveToElement());
-    return attributeValue_;
+    return value;
 }
 
 std::u16string_view DocumentReader::RequiredAttribute(std::u16string_view name) {

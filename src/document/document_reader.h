@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/xml_pull_parser.h"
@@ -18,17 +17,18 @@ constexpr size_t kMaxDocumentCodeUnits = 4 * 1024 * 1024;
 // "Ошибка чтения XML (N)" with the parser's own negative code.
 class DocumentReader {
 public:
-    // Applies the size limit, drops one leading byte-order mark and converts strictly to UTF-8.
+    // Applies the size limit, drops one leading byte-order mark and refuses an empty text and
+    // unpaired surrogates. The text is read where it lies and must outlive the reader.
     DocumentReader(const char16_t* text, size_t length);
 
-    // Over a parser already given `inputBytes` of UTF-8.
-    DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputBytes);
+    // Over a parser already given `inputUnits` code units of text.
+    DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputUnits);
 
     // False at the end of input.
     bool Read();
     platform::XmlNodeKind kind() const { return kind_; }
-    // Valid until the next call of LocalName.
-    const std::u16string& LocalName();
+    // Valid until the next Read.
+    std::u16string_view LocalName();
     uint32_t Depth();
 
     // An attribute's value stays valid until the next attribute is read.
@@ -38,12 +38,10 @@ public:
 private:
     std::unique_ptr<platform::XmlPullParser> parser_;
     platform::XmlNodeKind kind_ = platform::XmlNodeKind::Other;
-    std::u16string localName_;
-    std::u16string attributeValue_;
     size_t readsLeft_ = 0;
 };
 
-// Strict UTF-16 to UTF-8: false on an unpaired surrogate.
-bool ConvertToUtf8(std::u16string_view text, std::string& utf8);
+// True when every surrogate in `text` is part of a pair.
+bool IsWellFormedUtf16(std::u16string_view text);
 
 }  // namespace quorin

@@ -34,16 +34,22 @@ char16_t SubstituteLetter(char16_t unit) {
     return position == std::u16string_view::npos ? unit : kPrintedLetters[position];
 }
 
-}  // namespace
+enum class Tab { Refused, AsBlank };
 
-void EncodePrinterText(std::u16string_view text, std::string& bytes) {
+template <Tab tab>
+void AppendText(std::u16string_view text, std::string& bytes) {
     // A control character is reported whichever fault comes first, so a character the code page
     // lacks only fails the text once the whole of it has been seen. No substitute is a control
     // character.
-    bytes.resize(text.size());
+    const size_t start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
     bool unmapped = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
+        char16_t unit = text[i];
+        if constexpr (tab == Tab::AsBlank) {
+            if (unit == u'\t') unit = u' ';
+        }
         if (unit < kFirstPrintable || unit == kDelete) {
             throw DriverError(u"Недопустимый управляющий символ в тексте");
         }
@@ -57,9 +63,20 @@ void EncodePrinterText(std::u16string_view text, std::string& bytes) {
         } else {
             unmapped |= !UnicodeToCp1251(SubstituteLetter(unit), byte);
         }
-        bytes[i] = static_cast<char>(byte);
+        out[i] = static_cast<char>(byte);
     }
     if (unmapped) throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+}
+
+}  // namespace
+
+void EncodePrinterText(std::u16string_view text, std::string& bytes) {
+    bytes.clear();
+    AppendText<Tab::Refused>(text, bytes);
+}
+
+void AppendPrintedLine(std::u16string_view text, std::string& bytes) {
+    AppendText<Tab::AsBlank>(text, bytes);
 }
 
 std::string EncodePrinterText(std::u16string_view text) {

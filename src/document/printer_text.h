@@ -14,4 +14,8 @@ std::string EncodePrinterText(std::u16string_view text);
 // one buffer. On failure `bytes` holds nothing of use.
 void EncodePrinterText(std::u16string_view text, std::string& bytes);
 
+// The same appended to `bytes`, with each TAB printed as a blank instead of refused: a printed line
+// encoded straight into its command's data. On failure what was appended is of no use.
+void AppendPrintedLine(std::u16string_view text, std::string& bytes);
+
 }  // namespace quorin

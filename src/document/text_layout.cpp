@@ -31,23 +31,29 @@ void AppendPieces(PrintJob& job, const std::string& line, uint32_t lineWidth) {
 void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
     // A zero width would never advance through the line; callers guarantee at least 1.
     lineWidth = std::max<uint32_t>(lineWidth, 1);
-    std::string encoded;
+    std::string wide;
     size_t start = 0;
     while (true) {
         size_t end = start;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
         const bool lastLine = end == text.size();
 
+        // Every character takes one byte, so a line that fits the width is one command, encoded
+        // straight from the attribute's value into the command's data.
         const std::u16string_view line = text.substr(start, end - start);
-        if (line.find(u'\t') == std::u16string_view::npos) {
-            EncodePrinterText(line, encoded);
+        if (line.size() <= lineWidth) {
+            PrintCommand command;
+            command.command = kTextLineCommand;
+            command.data.reserve(std::max<size_t>(line.size(), 1) + kTextLineTail.size());
+            AppendPrintedLine(line, command.data);
+            if (command.data.empty()) command.data.push_back(' ');
+            command.data.append(kTextLineTail);
+            job.push_back(std::move(command));
         } else {
-            std::u16string spaced(line);
-            std::replace(spaced.begin(), spaced.end(), u'\t', u' ');
-            EncodePrinterText(spaced, encoded);
+            wide.clear();
+            AppendPrintedLine(line, wide);
+            AppendPieces(job, wide, lineWidth);
         }
-        if (encoded.empty()) encoded.push_back(' ');
-        AppendPieces(job, encoded, lineWidth);
 
         if (lastLine) return;
         start = end + 1;

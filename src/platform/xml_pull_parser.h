@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace quorin::platform {
@@ -19,21 +18,25 @@ constexpr int32_t kXmlFalse = 1;
 // read and an element at depth 8 is refused by the parser.
 constexpr uint32_t kMaxElementDepth = 8;
 
-// A pull parser over UTF-8 text with DTDs prohibited, no network and no entity loading.
+// A pull parser over the host's UTF-16 text with DTDs prohibited, no network and no entity
+// loading. The text is read as UTF-16 whatever an XML declaration in it names. Nodes come in
+// document order, and a fault is reported only once every node in front of it has been read.
 class XmlPullParser {
 public:
     virtual ~XmlPullParser() = default;
     virtual int32_t Read(XmlNodeKind& kind) = 0;
-    virtual int32_t GetLocalName(std::u16string& name) = 0;
+    // The name and values handed out stay valid until the next Read.
+    virtual int32_t GetLocalName(std::u16string_view& name) = 0;
     // The root element has depth 0.
     virtual int32_t GetDepth(uint32_t& depth) = 0;
     virtual int32_t MoveToAttributeByName(std::u16string_view localName) = 0;
-    virtual int32_t GetValue(std::u16string& value) = 0;
+    virtual int32_t GetValue(std::u16string_view& value) = 0;
     virtual int32_t MoveToElement() = 0;
 };
 
-// Creates a parser over `utf8`, which it keeps (callers that still need the text pass a copy); a
-// negative result is the parser's failure code.
-int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser);
+// Creates a parser over `text`, which must stay in place until the parser is destroyed; a
+// negative result is the parser's failure code. The text holds no byte-order mark and no
+// unpaired surrogate.
+int32_t CreateXmlPullParser(std::u16string_view text, std::unique_ptr<XmlPullParser>& parser);
 
 }  // namespace quorin::platform

@@ -56,7 +56,7 @@ std::u16string TextAttributes(std::u16string_view type, std::u16string_view valu
            u"\"";
 }
 
-TEST(DecodeBase64Strict, AcceptsOnlyCanonicalPaddedText) {
+TEST(DecodeBase64Strict, AcceptsOnlyCanonicalPaddedTextWhereverWhiteSpaceStands) {
     struct Case {
         std::u16string text;
         std::optional<std::string> bytes;
@@ -79,9 +79,23 @@ TEST(DecodeBase64Strict, AcceptsOnlyCanonicalPaddedText) {
         {u"TW=u", std::nullopt},
         {u"TR==", std::nullopt},  // bits under the padding must be zero
         {u"TWF=", std::nullopt},
-        {u"TW Fu", std::nullopt},  // no white space
-        {u"TWFu\r\n", std::nullopt},
-        {u" TWFu", std::nullopt},
+        {u"TW Fu", "Man"},  // ASCII white space anywhere is passed over
+        {u"TWFu\r\n", "Man"},
+        {u" TWFu", "Man"},
+        {u"T\tW\rF\nu", "Man"},
+        {u"TWFu\r\nTWE=", "ManMa"},
+        {u"TQ= =", "M"},
+        {u"TQ==\n", "M"},
+        {u"\r\n \t", std::nullopt},  // nothing but white space
+        {u"TW\fFu", std::nullopt},   // other white space stays refused
+        {u"TW\vFu", std::nullopt},
+        {u"TW\u00A0Fu", std::nullopt},
+        {u"TW\u2028Fu", std::nullopt},
+        {u"TW\u3000Fu", std::nullopt},
+        {u"TQ== TWFu", std::nullopt},  // padding only at the very end, white space or not
+        {u"TR= =", std::nullopt},
+        {u"TWE", std::nullopt},
+        {u"T WE", std::nullopt},
         {u"-_-_", std::nullopt},       // not the URL-safe alphabet
         {u"TWF\u0443", std::nullopt},  // a Cyrillic letter
         {u"TWF\0", std::nullopt},
@@ -128,6 +142,37 @@ TEST(CompileBarcode, BuildsTheCommandForEveryTypeAndForm) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompileElement(c.attributes), c.command) << Utf8(c.attributes);
+}
+
+// Encoders wrap base64 at 76 columns with CR LF. Inside an attribute a line break written as
+// character references arrives as CR LF, and one written literally arrives as a blank.
+TEST(CompileBarcode, DecodesBase64WrappedAsEncodersWriteIt) {
+    const std::string link =
+        "https://check.example.kz/receipt?i=000487&f=8710000101&s=1795.00&t=20261216T1412&n=2";
+    const std::string pdf(400, '\xA4');
+    struct Case {
+        std::string value;
+        std::u16string_view lineBreak;
+        char printerCode;
+    };
+    const Case cases[] = {
+        {link, u"&#13;&#10;", '4'}, {link, u"\r\n", '4'},      {link, u"\n", '4'},
+        {link, u"&#10;", '4'},      {pdf, u"&#13;&#10;", '7'}, {pdf, u"\r\n", '7'},
+    };
+    for (const Case& c : cases) {
+        const std::u16string base64 = Utf16(Base64(c.value));
+        std::u16string wrapped;
+        for (size_t start = 0; start < base64.size(); start += 76) {
+            if (start != 0) wrapped += c.lineBreak;
+            wrapped += base64.substr(start, 76);
+        }
+        ASSERT_GT(base64.size(), 76u);
+        const std::u16string type = c.printerCode == '4' ? u"QR" : u"PDF417";
+        EXPECT_EQ(
+            CompileElement(u"Type=\"" + type + u"\" ValueBase64=\"" + wrapped + u"&#13;&#10;\""),
+            BarcodeCommand(c.printerCode, c.value))
+            << Utf8(wrapped);
+    }
 }
 
 TEST(CompileBarcode, RefusesValuesOutsideTheirTypesRules) {
@@ -182,7 +227,15 @@ TEST(CompileBarcode, ReportsFaultsInTheOrderOfTheSteps) {
         {u"Type=\"QR\" ValueBase64=\"\"", std::u16string(kBadBase64)},
         {u"Type=\"QR\" ValueBase64=\"" + longest + u"A\"", std::u16string(kBadBase64)},
         {u"Type=\"QR\" ValueBase64=\"" + longest + u"AAAA\"", std::u16string(kBadBase64)},
-        {u"Type=\"QR\" ValueBase64=\"YWJj&#10;\"", std::u16string(kBadBase64)},
+        {u"Type=\"QR\" ValueBase64=\"YWJj&#160;\"", std::u16string(kBadBase64)},
+        {u"Type=\"QR\" ValueBase64=\"&#13;&#10; &#9;\"", std::u16string(kBadBase64)},
+        // The limit counts the text as given, white space included.
+        {u"Type=\"QR\" ValueBase64=\"" + longest.substr(4) + u"\r\n\r\n" + u"\"",
+         u"Недопустимые данные штрихкода QR"},
+        {u"Type=\"QR\" ValueBase64=\"" + longest.substr(4) + u"&#13;&#10;&#13;&#10;" + u"\"",
+         u"Недопустимые данные штрихкода QR"},
+        {u"Type=\"QR\" ValueBase64=\"" + longest.substr(4) + u"&#13;&#10;&#13;&#10; " + u"\"",
+         std::u16string(kBadBase64)},
         {u"BarcodeType=\"Aztec\" Barcode=\"a&#9;b\"", u"Недопустимый управляющий символ в тексте"},
         {u"BarcodeType=\"QR\" Barcode=\"a&#9;bc\"", u"Недопустимый управляющий символ в тексте"},
         {u"BarcodeType=\"Aztec\" Barcode=\"naïve\"",

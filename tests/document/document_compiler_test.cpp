@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document_test_support.h"
+#include "support/document_cases.h"
 #include "support/host_fixture.h"
 
 namespace quorin {
@@ -118,12 +119,45 @@ TEST(CompileDocument, RefusesDocumentsOutsideTheGrammar) {
          u"ЗОРМ не поддерживает печать штрихкода Aztec"},
         {PositionsDocument(u"<Barcode BarcodeType=\"EAN8\" Barcode=\"123\"/>"),
          u"Недопустимые данные штрихкода EAN8"},
-        {u"<!DOCTYPE Document><Document><Positions/></Document>", u"Ошибка чтения XML (-111)"},
-        {u"<Document><Positions><TextString Text=\"a\"/></Document>", u"Ошибка чтения XML (-76)"},
+        {u"<!DOCTYPE Document><Document><Positions/></Document>", u"Ошибка чтения XML (-35)"},
+        {u"<Document><Positions><TextString Text=\"a\"/></Document>", u"Ошибка чтения XML (-7)"},
         {u"", u"Некорректная кодировка XML"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FailureOf([&] { Compile(c.document); }), c.message) << Utf8(c.document);
+    }
+}
+
+TEST(CompileDocument, TheFirstFaultInDocumentOrderWins) {
+    for (const testing::DocumentCase& c : testing::kEarlierFaultThenMalformation) {
+        EXPECT_EQ(FailureOf([&] { Compile(c.document); }), c.message) << c.what;
+    }
+    // The other way round, the malformation is met first and the parser's code is reported.
+    struct Case {
+        std::u16string document;
+        std::u16string message;
+    };
+    const Case malformedFirst[] = {
+        {u"<Document></Positions><Foo/></Document>", u"Ошибка чтения XML (-7)"},
+        {u"<Document><Positions><TextString Text=\"a\" Text=\"b\"/><Foo/>",
+         u"Ошибка чтения XML (-8)"},
+        {u"<Document>&undefined;text</Document>", u"Ошибка чтения XML (-11)"},
+    };
+    for (const Case& c : malformedFirst) {
+        EXPECT_EQ(FailureOf([&] { Compile(c.document); }), c.message) << Utf8(c.document);
+    }
+}
+
+TEST(CompileDocument, AnEncodingDeclarationChangesNothing) {
+    for (const testing::PrintedDocument& c : testing::kEncodingDeclarations) {
+        EXPECT_EQ(Compile(c.document), (PrintJob{TextLine(testing::kSalemBytes)})) << c.what;
+    }
+}
+
+TEST(CompileDocument, Base64WrappedByTheHostsEncoderPrints) {
+    for (const testing::PrintedDocument& c : testing::kWrappedBase64) {
+        EXPECT_EQ(Compile(c.document), (PrintJob{BarcodeCommand('4', testing::kPaymentLink)}))
+            << c.what;
     }
 }
 

@@ -1,9 +1,6 @@
 #include "document/document_reader.h"
 
 #include <gtest/gtest.h>
-#include <libxml/globals.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlversion.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,11 +20,12 @@ using testing::Utf8;
 
 constexpr std::u16string_view kTooLarge = u"Слишком большой XML-документ";
 constexpr std::u16string_view kBadEncoding = u"Некорректная кодировка XML";
-// libxml2's code for a parser stopped by its user: a document type declaration is refused so.
-constexpr std::u16string_view kDoctypeRefused = u"Ошибка чтения XML (-111)";
-// libxml2 reports its own depth limit with its internal-error code; ours uses the same.
-constexpr std::u16string_view kTooDeep = u"Ошибка чтения XML (-1)";
+// The parser's code for having been stopped by its user: a document type declaration and too
+// deep a nesting are refused so.
+constexpr std::u16string_view kDoctypeRefused = u"Ошибка чтения XML (-35)";
+constexpr std::u16string_view kTooDeep = u"Ошибка чтения XML (-35)";
 
+// The reader reads the text where it lies: `text` must outlive it.
 DocumentReader OpenReader(std::u16string_view text) {
     return DocumentReader(text.data(), text.size());
 }
@@ -51,7 +49,7 @@ std::vector<Node> ReadAll(DocumentReader& reader) {
     while (reader.Read()) {
         if (reader.kind() == XmlNodeKind::Other) continue;
         if (reader.kind() == XmlNodeKind::Element) {
-            nodes.push_back({reader.kind(), reader.LocalName(), reader.Depth()});
+            nodes.push_back({reader.kind(), std::u16string(reader.LocalName()), reader.Depth()});
         } else {
             nodes.push_back({reader.kind(), u"", 0});
         }
@@ -104,33 +102,28 @@ TEST(DocumentReader, DropsOneByteOrderMark) {
     EXPECT_EQ(ReadAll(reader), (std::vector<Node>{{XmlNodeKind::Element, u"Document", 0}}));
 }
 
-TEST(ConvertToUtf8, EncodesEveryPlaneAndRefusesLoneSurrogates) {
+TEST(IsWellFormedUtf16, AcceptsPairsAndRefusesLoneSurrogates) {
     struct Case {
         std::u16string text;
-        bool converts;
-        std::string utf8;
+        bool wellFormed;
     };
     const Case cases[] = {
-        {u"", true, ""},
-        {u"A~", true, "A~"},
-        {u"Жә", true, "\xD0\x96\xD3\x99"},
-        {u"€", true, "\xE2\x82\xAC"},
-        {u"\uFFFF", true, "\xEF\xBF\xBF"},
-        {u"\U0001F600", true, "\xF0\x9F\x98\x80"},
-        {u"\U0010FFFF", true, "\xF4\x8F\xBF\xBF"},
-        {u"\xD800", false, ""},
+        {u"", true},
+        {u"A~Жә€\uFFFF", true},
+        {u"\U0001F600", true},
+        {u"\U0010FFFF", true},
+        {u"a\U00010000b\U0001F600", true},
+        {u"\xD800", false},
         {u"\xDBFF"
          u"a",
-         false, ""},
-        {u"\xDC00\xD800", false, ""},
-        {u"a\xDFFF", false, ""},
+         false},
+        {u"\xDC00\xD800", false},
+        {u"a\xDFFF", false},
+        {u"\U0001F600\xDC00", false},
+        {u"\xD800\xD800\xDC00", false},
     };
     for (const Case& c : cases) {
-        std::string utf8 = "left over";
-        EXPECT_EQ(ConvertToUtf8(c.text, utf8), c.converts) << Utf8(c.text);
-        if (c.converts) {
-            EXPECT_EQ(utf8, c.utf8);
-        }
+        EXPECT_EQ(IsWellFormedUtf16(c.text), c.wellFormed) << Utf8(c.text);
     }
 }
 
@@ -160,7 +153,7 @@ std::u16string EntityBomb() {
     return text + u"]><Document><Positions><TextString Text=\"&e9;\"/>&e9;</Positions></Document>";
 }
 
-TEST_F(DocumentTypeDeclaration, IsRefusedBeforeAnyOfItIsRead) {
+TEST_F(DocumentTypeDeclaration, IsRefusedBeforeAnyOfItOrTheRootIsRead) {
     const std::u16string url = SecretUrl();
     const std::u16string texts[] = {
         u"<!DOCTYPE Document><Document><Positions/></Document>",
@@ -175,7 +168,12 @@ TEST_F(DocumentTypeDeclaration, IsRefusedBeforeAnyOfItIsRead) {
     };
     for (const std::u16string& text : texts) {
         DocumentReader reader = OpenReader(text);
-        EXPECT_EQ(FailureOf([&] { reader.Read(); }), kDoctypeRefused) << Utf8(text);
+        // The declaration, comments and instructions in front of it may be read; no element is.
+        EXPECT_EQ(FailureOf([&] {
+                      while (reader.Read()) ASSERT_NE(reader.kind(), XmlNodeKind::Element);
+                  }),
+                  kDoctypeRefused)
+            << Utf8(text);
     }
 }
 
@@ -198,24 +196,27 @@ TEST(DocumentReader, ReadsEightLevelsAndRefusesTheNinth) {
     EXPECT_EQ(FailureOf([&] { deeper.Read(); }), kTooDeep);
 }
 
+// The parser's own error numbers, negated: 2 syntax, 3 no element (or an unclosed one), 4 invalid
+// token, 7 mismatched tag, 8 duplicate attribute, 9 junk after the root, 11 undefined entity,
+// 14 reference to a character XML forbids, 30 malformed XML declaration.
 TEST(DocumentReader, MalformedXmlGivesTheParsersCode) {
     struct Case {
         std::u16string text;
         std::u16string message;
     };
     const Case cases[] = {
-        {u"<Document><Positions/>", u"Ошибка чтения XML (-5)"},
-        {u"<Document Text=\"bell&#7;\"/>", u"Ошибка чтения XML (-9)"},
-        {u"<?xml?><Document/>", u"Ошибка чтения XML (-64)"},
-        {u"<?xml?>", u"Ошибка чтения XML (-64)"},
-        {u"<!-- a -- b -->", u"Ошибка чтения XML (-80)"},
-        {u"<Document></Positions>", u"Ошибка чтения XML (-76)"},
-        {u"<Document/><Document/>", u"Ошибка чтения XML (-5)"},
-        {u"<Document a=\"1\" a=\"2\"/>", u"Ошибка чтения XML (-42)"},
-        {u"<Document>&nbsp;</Document>", u"Ошибка чтения XML (-26)"},
-        {u"just text", u"Ошибка чтения XML (-4)"},
-        {u"<Document Text=\"a<b\"/>", u"Ошибка чтения XML (-38)"},
-        {u"<Document Text=unquoted/>", u"Ошибка чтения XML (-39)"},
+        {u"<Document><Positions/>", u"Ошибка чтения XML (-3)"},
+        {u"<Document Text=\"bell&#7;\"/>", u"Ошибка чтения XML (-14)"},
+        {u"<?xml?><Document/>", u"Ошибка чтения XML (-30)"},
+        {u"<?xml?>", u"Ошибка чтения XML (-30)"},
+        {u"<!-- a -- b -->", u"Ошибка чтения XML (-4)"},
+        {u"<Document></Positions>", u"Ошибка чтения XML (-7)"},
+        {u"<Document/><Document/>", u"Ошибка чтения XML (-9)"},
+        {u"<Document a=\"1\" a=\"2\"/>", u"Ошибка чтения XML (-8)"},
+        {u"<Document>&nbsp;</Document>", u"Ошибка чтения XML (-11)"},
+        {u"just text", u"Ошибка чтения XML (-2)"},
+        {u"<Document Text=\"a<b\"/>", u"Ошибка чтения XML (-4)"},
+        {u"<Document Text=unquoted/>", u"Ошибка чтения XML (-4)"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadFailure(c.text), c.message) << Utf8(c.text);
 }
@@ -226,38 +227,10 @@ TEST(DocumentReader, ParserErrorsAreNeverWritten) {
     ReadFailure(u"<Document><Positions></Document>");
     ReadFailure(u"<!DOCTYPE Document [<!ENTITY a \"b\">]><Document>&a;</Document>");
     ReadFailure(u"<Document>&undefined;</Document>");
-    // NUL characters are input libxml2 cannot decode, which it reports outside the reader.
     ReadFailure(std::u16string(u"<\0\0\0\u806F", 5));
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(output, "");
-}
-
-int hostMessages = 0;
-int hostErrors = 0;
-void HostMessage(void*, const char*, ...) { ++hostMessages; }
-#if LIBXML_VERSION >= 21200
-void HostError(void*, const xmlError*) { ++hostErrors; }
-#else
-void HostError(void*, xmlErrorPtr) { ++hostErrors; }
-#endif
-
-// A host process may use libxml2 itself: the error handlers it set on its thread stay in place
-// and hear nothing of the driver's documents.
-TEST(DocumentReader, LeavesTheThreadsOwnParserErrorHandlersInPlace) {
-    int context = 0;
-    xmlSetGenericErrorFunc(&context, &HostMessage);
-    xmlSetStructuredErrorFunc(&context, &HostError);
-    ReadFailure(std::u16string(u"<\0\0\0\u806F", 5));
-    ReadFailure(u"<Document><Positions></Document>");
-    EXPECT_EQ(hostMessages, 0);
-    EXPECT_EQ(hostErrors, 0);
-    EXPECT_EQ(xmlGenericError, &HostMessage);
-    EXPECT_EQ(xmlGenericErrorContext, &context);
-    EXPECT_EQ(xmlStructuredError, &HostError);
-    EXPECT_EQ(xmlStructuredErrorContext, &context);
-    xmlSetGenericErrorFunc(nullptr, nullptr);
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 TEST(DocumentReader, AttributeValuesArriveNormalised) {
@@ -279,7 +252,8 @@ TEST(DocumentReader, AttributeValuesArriveNormalised) {
         {u"", u""},
     };
     for (const Case& c : cases) {
-        DocumentReader reader = OpenReader(u"<Document Text=\"" + c.source + u"\"/>");
+        const std::u16string text = u"<Document Text=\"" + c.source + u"\"/>";
+        DocumentReader reader = OpenReader(text);
         ASSERT_TRUE(reader.Read());
         EXPECT_EQ(reader.RequiredAttribute(u"Text"), c.value) << Utf8(c.source);
     }
@@ -333,11 +307,14 @@ TEST(DocumentReader, NamesCountByThePartAfterThePrefix) {
 }
 
 TEST(DocumentReader, EncodingNamedInTheDeclarationChangesNothing) {
-    // The text reaches the parser as UTF-8 whatever the declaration says.
-    for (std::u16string_view encoding : {u"windows-1251", u"UTF-16", u"ISO-8859-1"}) {
-        DocumentReader reader =
-            OpenReader(u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) +
-                       u"\"?><Document Text=\"Сәлем\"/>");
+    // The text is read as the host's UTF-16 whatever the declaration names, a name the parser
+    // knows, one it does not, or none a parser could know.
+    for (std::u16string_view encoding :
+         {u"windows-1251", u"UTF-16", u"UTF-16BE", u"UTF-8", u"US-ASCII", u"ISO-8859-1", u"koi8-r",
+          u"x-no-such-code"}) {
+        const std::u16string text = u"<?xml version=\"1.0\" encoding=\"" +
+                                    std::u16string(encoding) + u"\"?><Document Text=\"Сәлем\"/>";
+        DocumentReader reader = OpenReader(text);
         ASSERT_TRUE(reader.Read()) << Utf8(encoding);
         EXPECT_EQ(reader.RequiredAttribute(u"Text"), u"Сәлем") << Utf8(encoding);
     }
@@ -358,7 +335,7 @@ public:
         kind = platform::XmlNodeKind::Element;
         return platform::kXmlOk;
     }
-    int32_t GetLocalName(std::u16string& name) override {
+    int32_t GetLocalName(std::u16string_view& name) override {
         name = u"TextString";
         return platform::kXmlOk;
     }
@@ -367,8 +344,8 @@ public:
         return platform::kXmlOk;
     }
     int32_t MoveToAttributeByName(std::u16string_view) override { return platform::kXmlFalse; }
-    int32_t GetValue(std::u16string& value) override {
-        value.clear();
+    int32_t GetValue(std::u16string_view& value) override {
+        value = {};
         return platform::kXmlOk;
     }
     int32_t MoveToElement() override { return platform::kXmlOk; }

@@ -73,25 +73,20 @@ TEST(HostileDocuments, AMegabyteAttributeNobodyReadsChangesNothing) {
     EXPECT_EQ(Compile(document), (PrintJob{TextLine("ok")}));
 }
 
-// The size limit counts code units, so one value may take up to three bytes per unit in UTF-8.
-// The Linux reader keeps libxml2's cap of 10,000,000 bytes on one value: beyond it the document is
-// refused at once, where lifting the cap would have libxml2's incremental reader rescan the value
-// for every chunk it is fed, for minutes.
-TEST(HostileDocuments, OneValueIsReadUpToTheParsersCapAndRefusedBeyondIt) {
+// The size limit counts code units, so one value may take up to three bytes per unit in UTF-8;
+// the parser reads the host's UTF-16 as it is, and one value as long as the whole limit allows
+// is read and printed like any other.
+TEST(HostileDocuments, OneValueAsLongAsTheLimitAllowsIsPrinted) {
     const std::u16string head = u"<Document><Positions><TextString Text=\"";
     const std::u16string tail = u"\"/></Positions></Document>";
-    const auto document = [&](size_t characters) {
-        return head + std::u16string(characters, u'№') + tail;
-    };
-
-    const size_t nineMegabytes = 3'000'000;
-    const PrintJob job = Compile(document(nineMegabytes), 200);
-    ASSERT_EQ(job.size(), nineMegabytes / 200);
-    EXPECT_EQ(job.front(), TextLine(std::string(200, '\xB9')));
-
-    const std::u16string largest = document(kMaxDocumentCodeUnits - head.size() - tail.size());
+    const std::u16string largest =
+        head + std::u16string(kMaxDocumentCodeUnits - head.size() - tail.size(), u'№') + tail;
     ASSERT_EQ(largest.size(), kMaxDocumentCodeUnits);
-    EXPECT_EQ(FailureOf([&] { Compile(largest, 200); }), u"Ошибка чтения XML (-1)");
+    const size_t characters = largest.size() - head.size() - tail.size();
+    const PrintJob job = Compile(largest, 200);
+    ASSERT_EQ(job.size(), (characters + 199) / 200);
+    EXPECT_EQ(job.front(), TextLine(std::string(200, '\xB9')));
+    EXPECT_EQ(job.back(), TextLine(std::string(characters % 200, '\xB9')));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "document/printer_text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <optional>
 #include <string>
 
 #include "common/code_page_1251.h"
@@ -46,15 +48,105 @@ TEST(EncodePrinterText, WordsMixKazakhAndRussianLetters) {
     EXPECT_EQ(EncodePrinterText(u"Қазақстан Ёж"), "\x8D\xE0\xE7\xE0\x9D\xF1\xF2\xE0\xED \xA8\xE6");
 }
 
-TEST(EncodePrinterText, EveryCharacterOfTheCodePageMapsBackToItsByte) {
-    std::u16string text;
-    std::string expected;
-    for (int byte = 0x20; byte <= 0xFF; ++byte) {
-        if (byte == 0x7F) continue;
-        text.push_back(Cp1251ToUnicode(static_cast<uint8_t>(byte)));
-        expected.push_back(static_cast<char>(byte));
+// The C library's own converter for the code page: a source independent of the driver's table.
+class SystemCodePage {
+public:
+    SystemCodePage()
+        : toUnicode_(iconv_open("UTF-16LE", "CP1251")),
+          fromUnicode_(iconv_open("CP1251", "UTF-16LE")) {}
+    ~SystemCodePage() {
+        if (Opened()) {
+            iconv_close(toUnicode_);
+            iconv_close(fromUnicode_);
+        }
     }
-    EXPECT_EQ(EncodePrinterText(text), expected);
+    SystemCodePage(const SystemCodePage&) = delete;
+    SystemCodePage& operator=(const SystemCodePage&) = delete;
+
+    bool Opened() const {
+        return toUnicode_ != reinterpret_cast<iconv_t>(-1) &&
+               fromUnicode_ != reinterpret_cast<iconv_t>(-1);
+    }
+
+    // The character a byte stands for; nothing for a byte the code page leaves undefined.
+    std::optional<char16_t> ToUnicode(uint8_t byte) {
+        char in[1] = {static_cast<char>(byte)};
+        unsigned char out[4] = {};
+        const std::optional<size_t> written = Convert(toUnicode_, in, 1, out, sizeof out);
+        if (written != 2u) return std::nullopt;
+        return static_cast<char16_t>(out[0] | (out[1] << 8));
+    }
+
+    // The byte of a character; nothing when the code page has no place for it.
+    std::optional<uint8_t> FromUnicode(char16_t character) {
+        char in[2] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8)};
+        unsigned char out[4] = {};
+        const std::optional<size_t> written = Convert(fromUnicode_, in, 2, out, sizeof out);
+        if (written != 1u) return std::nullopt;
+        return out[0];
+    }
+
+private:
+    static std::optional<size_t> Convert(iconv_t converter, char* in, size_t inSize,
+                                         unsigned char* out, size_t outSize) {
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        char* outNext = reinterpret_cast<char*>(out);
+        size_t outLeft = outSize;
+        if (iconv(converter, &in, &inSize, &outNext, &outLeft) == static_cast<size_t>(-1)) {
+            return std::nullopt;
+        }
+        return outSize - outLeft;
+    }
+
+    iconv_t toUnicode_;
+    iconv_t fromUnicode_;
+};
+
+// Byte by byte against the system's converter. 0x98 is the one byte the published code page
+// leaves undefined; the driver reads it as U+0098, as Windows does.
+TEST(CodePage1251, EveryByteStandsForTheCharacterTheSystemConverterGives) {
+    SystemCodePage system;
+    ASSERT_TRUE(system.Opened()) << "the C library has no CP1251 converter";
+    for (int value = 0x20; value <= 0xFF; ++value) {
+        const auto byte = static_cast<uint8_t>(value);
+        const std::optional<char16_t> character = system.ToUnicode(byte);
+        if (byte == 0x98) {
+            EXPECT_EQ(character, std::nullopt);
+            EXPECT_EQ(Cp1251ToUnicode(byte), u'\u0098');
+            continue;
+        }
+        ASSERT_TRUE(character.has_value()) << "byte " << value;
+        EXPECT_EQ(Cp1251ToUnicode(byte), *character) << "byte " << value;
+        if (byte == 0x7F) continue;  // a control character, refused as printer text
+        EXPECT_EQ(EncodePrinterText(std::u16string(1, *character)), std::string(1, byte))
+            << "byte " << value;
+    }
+}
+
+// Every character of the Basic Multilingual Plane from U+0080 on, against the system's converter:
+// the driver finds a byte exactly where the system does, and the same byte. The sixteen Kazakh
+// letters are the driver's own substitutes and are left to their own test; U+0098 is the
+// undefined byte's stand-in.
+TEST(CodePage1251, CharactersHaveAPlaceExactlyWhereTheSystemConverterFindsOne) {
+    SystemCodePage system;
+    ASSERT_TRUE(system.Opened()) << "the C library has no CP1251 converter";
+    size_t mapped = 0;
+    for (char32_t point = 0x80; point <= 0xFFFF; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF) continue;
+        const auto character = static_cast<char16_t>(point);
+        if (character == u'\u0098') continue;
+        uint8_t byte = 0;
+        const bool driverMaps = UnicodeToCp1251(character, byte);
+        const std::optional<uint8_t> expected = system.FromUnicode(character);
+        ASSERT_EQ(driverMaps, expected.has_value())
+            << "U+" << std::hex << static_cast<uint32_t>(point);
+        if (expected) {
+            EXPECT_EQ(byte, *expected) << "U+" << std::hex << static_cast<uint32_t>(point);
+            ++mapped;
+        }
+    }
+    // The upper half of the code page less its undefined byte.
+    EXPECT_EQ(mapped, 127u);
 }
 
 TEST(EncodePrinterText, TypographicCharactersOfTheCodePagePass) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "raw_host.h"
+#include "support/document_cases.h"
 
 namespace rawhost {
 namespace {
@@ -325,6 +326,35 @@ TEST_F(HostileDocuments, AreRefusedWithTheirMessageAndNothingIsSent) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Print(id, c.document));
         EXPECT_EQ(LastError(), Failure(-1, c.message));
+    }
+}
+
+// A fault the walk meets first wins over a malformation further on, as on the Linux build.
+TEST_F(HostileDocuments, TheFirstFaultInDocumentOrderIsReported) {
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    for (const quorin::testing::DocumentCase& c : quorin::testing::kEarlierFaultThenMalformation) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Print(id, std::u16string(c.document)));
+        EXPECT_EQ(LastError(), Failure(-1, std::u16string(c.message)));
+    }
+}
+
+// Documents as host applications write them; tests/e2e/run-scenario checks what each printed.
+using HostWrittenDocuments = E2eHost;
+
+TEST_F(HostWrittenDocuments, PrintWhateverTheDeclarationNamesAndWithWrappedBase64) {
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    for (const quorin::testing::PrintedDocument& c : quorin::testing::kEncodingDeclarations) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Print(id, std::u16string(c.document)));
+        EXPECT_EQ(LastError(), NoFailure());
+    }
+    for (const quorin::testing::PrintedDocument& c : quorin::testing::kWrappedBase64) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Print(id, std::u16string(c.document)));
+        EXPECT_EQ(LastError(), NoFailure());
     }
 }
 

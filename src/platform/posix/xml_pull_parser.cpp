@@ -1,275 +1,296 @@
 #include "platform/xml_pull_parser.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlreader.h>
-#include <libxml/xmlversion.h>
+// The library's UTF-16 variant: names and values are handed over in the host's own code units.
+#define XML_UNICODE
+#include <expat.h>
 
-#include <mutex>
+#include <bit>
+#include <climits>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace quorin::platform {
 
 namespace {
 
-// libxml2 2.12 made the error handed to a structured handler const.
-#if LIBXML_VERSION >= 21200
-using ParserError = const xmlError*;
-#else
-using ParserError = xmlErrorPtr;
-#endif
+static_assert(sizeof(XML_Char) == sizeof(char16_t));
 
-// Refusals of our own are reported with fixed libxml2 codes: a document type declaration as the
-// parser having been stopped by its user, too deep a nesting as the code libxml2 itself gives its
-// own depth limit.
-constexpr int32_t kDoctypeRefused = -XML_ERR_USER_STOP;
-constexpr int32_t kTooDeep = -XML_ERR_INTERNAL_ERROR;
-// A failure libxml2 reports without telling why.
-constexpr int32_t kUnexplainedFailure = -XML_ERR_INTERNAL_ERROR;
-
-// No network, no DTD loading, no entity substitution; the text is always UTF-8 of our own making,
-// so an encoding named in the XML declaration must not switch the decoder.
-constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
-
-void InitialiseLibraryOnce() {
-    // libxml2 initialises lazily, which is not safe when two threads parse for the first time.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
+// Naming the input's encoding when the parser is created makes it read the text as that, whatever
+// an XML declaration inside it says.
+const XML_Char* HostEncoding() {
+    const char16_t* name = std::endian::native == std::endian::little ? u"UTF-16LE" : u"UTF-16BE";
+    return reinterpret_cast<const XML_Char*>(name);
 }
 
-enum class PrologEnd { Doctype, EndOfText, Other };
+// A document type declaration and too deep a nesting stop the parser from its handlers, which it
+// reports as having been stopped by its user.
+constexpr int32_t kRefused = -XML_ERROR_ABORTED;
 
-// Skips the prolog's white space, XML declaration, processing instructions and comments and tells
-// what follows: a document type declaration is refused before any of it is parsed, and a text that
-// is all prolog simply ends, as it does for a parser that reports the missing root only to its
-// caller.
-PrologEnd ScanProlog(std::string_view text) {
-    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-        text.remove_prefix(kUtf8ByteOrderMark.size());
-    }
-    while (true) {
-        const size_t start = text.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) return PrologEnd::EndOfText;
-        text.remove_prefix(start);
-        std::string_view end;
-        if (text.substr(0, 2) == "<?") {
-            end = "?>";
-        } else if (text.substr(0, 4) == "<!--") {
-            end = "-->";
-        } else {
-            return text.substr(0, 9) == "<!DOCTYPE" ? PrologEnd::Doctype : PrologEnd::Other;
-        }
-        const size_t close = text.find(end, 2);
-        if (close == std::string_view::npos) return PrologEnd::Other;
-        text.remove_prefix(close + end.size());
-    }
+// Nodes the parser may run ahead of the walk: enough to spread the cost of suspending it, few
+// enough that their copies stay small and in cache.
+constexpr size_t kNodesPerRun = 64;
+
+bool IsXmlWhiteSpace(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
-void AppendUtf16(std::string_view utf8, std::u16string& text) {
-    // libxml2 hands out well-formed UTF-8 only; no character takes more units than bytes.
-    const size_t start = text.size();
-    text.resize(start + utf8.size());
-    char16_t* out = text.data() + start;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            *out++ = lead;
-            ++i;
-            continue;
-        }
-        const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
-        if (codePoint < 0x10000) {
-            *out++ = static_cast<char16_t>(codePoint);
-        } else {
-            codePoint -= 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
-        }
-    }
-    text.resize(static_cast<size_t>(out - text.data()));
+std::u16string_view View(const XML_Char* text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text));
 }
 
-std::string NarrowAscii(std::u16string_view name) {
-    std::string utf8;
-    for (char16_t unit : name) utf8.push_back(static_cast<char>(unit));
-    return utf8;
-}
-
-bool IsAscii(std::u16string_view name) {
-    for (char16_t unit : name) {
-        if (unit >= 0x80) return false;
-    }
-    return true;
-}
-
-void IgnoreMessage(void*, const char*, ...) {}
-void IgnoreError(void*, ParserError) {}
-
-// libxml2 reports some faults, such as input it cannot decode, on the calling thread's own error
-// channels instead of the reader's handler, and those write to standard error. While a parser of
-// ours exists both channels go nowhere; whatever the host process set on the thread is put back
-// when it is destroyed. A parser lives within one driver call on one thread, and no two overlap.
-class QuietErrorChannels {
+// The parser calls back as it meets each node; the nodes queue up, and once a few dozen are
+// waiting the parser is suspended until the walk has taken them all. A fault the parser meets is
+// reported only after every node in front of it, so the walk's own faults come first in document
+// order, and the parser never runs far ahead of the walk. What a callback hands over lives only
+// during the call, so names and attributes are copied into `text_`, which each run reuses.
+class ExpatPullParser final : public XmlPullParser {
 public:
-    QuietErrorChannels()
-        : generic_(xmlGenericError),
-          genericContext_(xmlGenericErrorContext),
-          structured_(xmlStructuredError),
-          structuredContext_(xmlStructuredErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, &IgnoreMessage);
-        xmlSetStructuredErrorFunc(nullptr, &IgnoreError);
-    }
-    QuietErrorChannels(const QuietErrorChannels&) = delete;
-    QuietErrorChannels& operator=(const QuietErrorChannels&) = delete;
-    ~QuietErrorChannels() {
-        xmlSetGenericErrorFunc(genericContext_, generic_);
-        xmlSetStructuredErrorFunc(structuredContext_, structured_);
-    }
+    explicit ExpatPullParser(std::u16string_view input) : input_(input) {}
 
-private:
-    xmlGenericErrorFunc generic_;
-    void* genericContext_;
-    xmlStructuredErrorFunc structured_;
-    void* structuredContext_;
-};
-
-class LibxmlPullParser final : public XmlPullParser {
-public:
-    explicit LibxmlPullParser(std::string utf8)
-        : text_(std::move(utf8)), prologEnd_(ScanProlog(text_)) {}
-
-    ~LibxmlPullParser() override {
-        if (reader_ != nullptr) xmlFreeTextReader(reader_);
+    ~ExpatPullParser() override {
+        if (parser_ != nullptr) XML_ParserFree(parser_);
     }
 
     int32_t Open() {
-        reader_ = xmlReaderForMemory(text_.data(), static_cast<int>(text_.size()), nullptr, "UTF-8",
-                                     kReaderOptions);
-        if (reader_ == nullptr) return -XML_ERR_NO_MEMORY;
-        xmlTextReaderSetStructuredErrorHandler(reader_, &LibxmlPullParser::KeepError, this);
+        // The length is handed to the parser as an int, and each unit is two bytes.
+        if (input_.size() > INT_MAX / sizeof(char16_t)) return -XML_ERROR_NO_MEMORY;
+        parser_ = XML_ParserCreate(HostEncoding());
+        if (parser_ == nullptr) return -XML_ERROR_NO_MEMORY;
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &StartElement, &EndElement);
+        XML_SetCharacterDataHandler(parser_, &CharacterData);
+        XML_SetCdataSectionHandler(parser_, &StartCdata, &EndCdata);
+        XML_SetCommentHandler(parser_, &Comment);
+        XML_SetProcessingInstructionHandler(parser_, &ProcessingInstruction);
+        XML_SetStartDoctypeDeclHandler(parser_, &StartDoctype);
+        // No external entity handler is set either, so nothing outside the text is ever read.
+        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
         return kXmlOk;
     }
 
     int32_t Read(XmlNodeKind& kind) override {
-        if (prologEnd_ == PrologEnd::Doctype) return kDoctypeRefused;
-        const int result = xmlTextReaderRead(reader_);
-        if (result < 0) {
-            // libxml2 reports a missing root element as an error of its own; when nothing but
-            // a well-formed prolog was there, the input has simply ended.
-            if (prologEnd_ == PrologEnd::EndOfText && (firstFatalError_ == XML_ERR_DOCUMENT_EMPTY ||
-                                                       firstFatalError_ == XML_ERR_DOCUMENT_END)) {
-                return kXmlFalse;
-            }
-            return Failure();
+        if (next_ == nodes_.size()) {
+            const int32_t result = ParseFurther();
+            if (result != kXmlOk) return result;
         }
-        if (result == 0) return kXmlFalse;
-
-        switch (xmlTextReaderNodeType(reader_)) {
-            case XML_READER_TYPE_ELEMENT:
-                if (xmlTextReaderDepth(reader_) >= static_cast<int>(kMaxElementDepth)) {
-                    return kTooDeep;
-                }
-                kind = XmlNodeKind::Element;
-                break;
-            case XML_READER_TYPE_TEXT:
-                kind = XmlNodeKind::Text;
-                break;
-            case XML_READER_TYPE_CDATA:
-                kind = XmlNodeKind::CData;
-                break;
-            case XML_READER_TYPE_DOCUMENT_TYPE:
-                return kDoctypeRefused;
-            default:
-                kind = XmlNodeKind::Other;
-                break;
-        }
+        current_ = next_++;
+        attribute_ = kNone;
+        kind = nodes_[current_].kind;
         return kXmlOk;
     }
 
-    int32_t GetLocalName(std::u16string& name) override {
-        const xmlChar* localName = xmlTextReaderConstLocalName(reader_);
-        if (localName == nullptr) return Failure();
-        std::string_view utf8(reinterpret_cast<const char*>(localName));
-        // A prefix bound to no namespace stays part of the name libxml2 reports; the document
-        // format counts names by the part after the colon all the same.
-        const size_t colon = utf8.find(':');
-        if (colon != std::string_view::npos) utf8.remove_prefix(colon + 1);
-        name.clear();
-        AppendUtf16(utf8, name);
+    int32_t GetLocalName(std::u16string_view& name) override {
+        name = Text(nodes_[current_].name);
+        // The parser does not resolve namespaces; a name counts by the part after its prefix.
+        const size_t colon = name.find(u':');
+        if (colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
         return kXmlOk;
     }
 
     int32_t GetDepth(uint32_t& depth) override {
-        const int result = xmlTextReaderDepth(reader_);
-        if (result < 0) return Failure();
-        depth = static_cast<uint32_t>(result);
+        depth = nodes_[current_].depth;
         return kXmlOk;
     }
 
     int32_t MoveToAttributeByName(std::u16string_view localName) override {
-        // Every attribute the document format knows has an ASCII name; no other name can match
-        // an attribute without a namespace here.
-        if (!IsAscii(localName) || localName.find(u':') != std::u16string_view::npos) {
-            return kXmlFalse;
+        // An attribute with a prefix is in a namespace, so only an unprefixed name can match.
+        const Node& node = nodes_[current_];
+        for (size_t i = node.firstAttribute; i < node.firstAttribute + node.attributes; ++i) {
+            if (Text(attributes_[i].name) == localName) {
+                attribute_ = i;
+                return kXmlOk;
+            }
         }
-        const std::string name = NarrowAscii(localName);
-        const int result =
-            xmlTextReaderMoveToAttribute(reader_, reinterpret_cast<const xmlChar*>(name.c_str()));
-        if (result < 0) return Failure();
-        return result == 1 ? kXmlOk : kXmlFalse;
+        return kXmlFalse;
     }
 
-    int32_t GetValue(std::u16string& value) override {
-        const xmlChar* utf8 = xmlTextReaderConstValue(reader_);
-        value.clear();
-        if (utf8 != nullptr) AppendUtf16(reinterpret_cast<const char*>(utf8), value);
+    int32_t GetValue(std::u16string_view& value) override {
+        value = attribute_ == kNone ? std::u16string_view() : Text(attributes_[attribute_].value);
         return kXmlOk;
     }
 
     int32_t MoveToElement() override {
-        return xmlTextReaderMoveToElement(reader_) < 0 ? Failure() : kXmlOk;
+        attribute_ = kNone;
+        return kXmlOk;
     }
 
 private:
-    static void KeepError(void* self, ParserError error) {
-        auto* parser = static_cast<LibxmlPullParser*>(self);
-        // The first fatal error is the cause; later ones only follow from it. Recoverable errors
-        // (an undeclared namespace prefix) do not stop the reader and are not kept.
-        if (error != nullptr && error->level == XML_ERR_FATAL && parser->firstFatalError_ == 0) {
-            parser->firstFatalError_ = error->code;
+    struct Span {
+        size_t start = 0;
+        size_t length = 0;
+    };
+    struct Node {
+        XmlNodeKind kind;
+        uint32_t depth;
+        Span name;
+        size_t firstAttribute;
+        size_t attributes;
+    };
+    struct Attribute {
+        Span name;
+        Span value;
+    };
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // Runs the parser until it has called back with at least one node, ends, or fails.
+    int32_t ParseFurther() {
+        if (failure_ != kXmlOk) return failure_;
+        if (finished_) return kXmlFalse;
+        nodes_.clear();
+        attributes_.clear();
+        text_.clear();
+        next_ = 0;
+        current_ = kNone;
+
+        suspended_ = false;
+        const XML_Status status =
+            started_ ? XML_ResumeParser(parser_)
+                     : XML_Parse(parser_, reinterpret_cast<const char*>(input_.data()),
+                                 static_cast<int>(input_.size() * sizeof(char16_t)), XML_TRUE);
+        started_ = true;
+        if (status == XML_STATUS_OK) finished_ = true;
+        if (status == XML_STATUS_ERROR) {
+            const XML_Error error = XML_GetErrorCode(parser_);
+            // Text that is all prolog, with no element at all, has simply ended; the walk tells
+            // the host the sections are missing.
+            if (error == XML_ERROR_NO_ELEMENTS && !rootSeen_) {
+                finished_ = true;
+            } else {
+                failure_ = error == XML_ERROR_ABORTED ? kRefused : -static_cast<int32_t>(error);
+            }
+        }
+        // Nodes met before a fault come first; the fault is reported on the read after them.
+        if (!nodes_.empty()) return kXmlOk;
+        return failure_ != kXmlOk ? failure_ : kXmlFalse;
+    }
+
+    std::u16string_view Text(Span span) const {
+        return std::u16string_view(text_).substr(span.start, span.length);
+    }
+
+    Span Keep(std::u16string_view text) {
+        const Span span{text_.size(), text.size()};
+        text_.append(text);
+        return span;
+    }
+
+    void Add(XmlNodeKind kind, uint32_t depth) {
+        nodes_.push_back({kind, depth, {}, attributes_.size(), 0});
+        SuspendWhenFull();
+    }
+
+    void SuspendWhenFull() {
+        // The parser may still call back for the rest of the token it stands on (the end of an
+        // empty-element tag); those nodes queue behind the others.
+        if (!suspended_ && nodes_.size() >= kNodesPerRun) {
+            suspended_ = XML_StopParser(parser_, XML_TRUE) == XML_STATUS_OK;
         }
     }
 
-    int32_t Failure() const {
-        return firstFatalError_ > 0 ? -firstFatalError_ : kUnexplainedFailure;
+    void Refuse() { XML_StopParser(parser_, XML_FALSE); }
+
+    static ExpatPullParser& Self(void* data) { return *static_cast<ExpatPullParser*>(data); }
+
+    static void StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+        ExpatPullParser& self = Self(data);
+        self.rootSeen_ = true;
+        self.inText_ = false;
+        const uint32_t depth = self.openElements_++;
+        if (depth >= kMaxElementDepth) {
+            self.Refuse();
+            return;
+        }
+        Node node{XmlNodeKind::Element, depth, self.Keep(View(name)), self.attributes_.size(), 0};
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            const Span attributeName = self.Keep(View(attribute[0]));
+            self.attributes_.push_back({attributeName, self.Keep(View(attribute[1]))});
+            ++node.attributes;
+        }
+        self.nodes_.push_back(node);
+        self.SuspendWhenFull();
     }
 
-    // Declared first: it is put in place before the reader exists and put back after it is gone.
-    QuietErrorChannels quiet_;
-    std::string text_;
-    PrologEnd prologEnd_;
-    xmlTextReaderPtr reader_ = nullptr;
-    int32_t firstFatalError_ = 0;
+    static void EndElement(void* data, const XML_Char*) {
+        ExpatPullParser& self = Self(data);
+        self.inText_ = false;
+        --self.openElements_;
+        // An empty-element tag is one node, as it is to the Windows reader; the parser tells it
+        // from a separate end tag by the end taking no bytes of its own.
+        if (XML_GetCurrentByteCount(self.parser_) != 0) {
+            self.Add(XmlNodeKind::Other, self.openElements_);
+        }
+    }
+
+    static void CharacterData(void* data, const XML_Char* text, int length) {
+        ExpatPullParser& self = Self(data);
+        // The parser hands a run of text over in pieces (lines, references). White space alone
+        // is passed over; the first piece with anything else makes the run one text node.
+        if (self.inCdata_ || self.inText_) return;
+        const std::u16string_view piece(reinterpret_cast<const char16_t*>(text),
+                                        static_cast<size_t>(length));
+        for (char16_t unit : piece) {
+            if (!IsXmlWhiteSpace(unit)) {
+                self.inText_ = true;
+                self.Add(XmlNodeKind::Text, self.openElements_);
+                return;
+            }
+        }
+    }
+
+    static void StartCdata(void* data) {
+        ExpatPullParser& self = Self(data);
+        self.inText_ = false;
+        self.inCdata_ = true;
+        self.Add(XmlNodeKind::CData, self.openElements_);
+    }
+
+    static void EndCdata(void* data) {
+        ExpatPullParser& self = Self(data);
+        self.inCdata_ = false;
+    }
+
+    static void Comment(void* data, const XML_Char*) {
+        ExpatPullParser& self = Self(data);
+        self.inText_ = false;
+        self.Add(XmlNodeKind::Other, self.openElements_);
+    }
+
+    static void ProcessingInstruction(void* data, const XML_Char*, const XML_Char*) {
+        Comment(data, nullptr);
+    }
+
+    static void StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        // Called on the declaration's name, before any of its internal subset is read.
+        Self(data).Refuse();
+    }
+
+    std::u16string_view input_;
+    XML_Parser parser_ = nullptr;
+    bool started_ = false;
+    bool suspended_ = false;
+    bool finished_ = false;
+    int32_t failure_ = kXmlOk;
+
+    bool rootSeen_ = false;
+    bool inText_ = false;
+    bool inCdata_ = false;
+    uint32_t openElements_ = 0;
+
+    std::vector<Node> nodes_;
+    std::vector<Attribute> attributes_;
+    std::u16string text_;
+    size_t next_ = 0;
+    size_t current_ = kNone;
+    size_t attribute_ = kNone;
 };
 
 }  // namespace
 
-int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
-    // Before anything of libxml2 is touched: the parser's first act, reading the thread's error
-    // channels, already sets up libxml2's per-thread state, which needs the library initialised.
-    InitialiseLibraryOnce();
-    // libxml2 reads the text where it lies, so the parser keeps the caller's buffer itself.
-    auto libxmlParser = std::make_unique<LibxmlPullParser>(std::move(utf8));
-    const int32_t result = libxmlParser->Open();
+int32_t CreateXmlPullParser(std::u16string_view text, std::unique_ptr<XmlPullParser>& parser) {
+    auto expatParser = std::make_unique<ExpatPullParser>(text);
+    const int32_t result = expatParser->Open();
     if (result < 0) return result;
-    parser = std::move(libxmlParser);
+    parser = std::move(expatParser);
     return kXmlOk;
 }
 

@@ -4,7 +4,12 @@
 #include <windows.h>
 #include <xmllite.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
+
+#include "platform/xml_declaration.h"
 
 namespace quorin::platform {
 
@@ -30,6 +35,21 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// The host's text as UTF-8, strictly: the reader has already refused unpaired surrogates.
+int32_t ConvertToUtf8(std::u16string_view text, std::string& utf8) {
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0,
+                                          nullptr, nullptr);
+    if (bytes <= 0) return LastErrorResult();
+    utf8.resize(static_cast<size_t>(bytes));
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, utf8.data(), bytes,
+                            nullptr, nullptr) != bytes) {
+        return LastErrorResult();
+    }
+    return kXmlOk;
+}
+
 class XmlLitePullParser final : public XmlPullParser {
 public:
     ~XmlLitePullParser() override {
@@ -41,7 +61,7 @@ public:
         if (shlwapi_ != nullptr) FreeLibrary(shlwapi_);
     }
 
-    int32_t Open(std::string_view utf8) {
+    int32_t Open(std::u16string_view text) {
         shlwapi_ = LoadSystemLibrary(L"shlwapi.dll");
         if (shlwapi_ == nullptr) return LastErrorResult();
         auto createStream = reinterpret_cast<CreateMemoryStreamFunction>(reinterpret_cast<void*>(
@@ -57,7 +77,18 @@ public:
             GetProcAddress(xmlLite_, "CreateXmlReaderInputWithEncodingName")));
         if (createInput == nullptr) return LastErrorResult();
 
-        // The stream copies the bytes, so the caller's buffer may go once the parser is set up.
+        // The reader is handed UTF-8 (it mishandles large UTF-16 input under Wine), and an
+        // encoding named in the XML declaration is blanked out: the text is the host's Unicode,
+        // and a declaration naming another encoding must neither switch the decoder nor make the
+        // reader refuse the text as inconsistent.
+        std::string utf8;
+        const int32_t converted = ConvertToUtf8(text, utf8);
+        if (converted < 0) return converted;
+        if (const std::optional<TextSpan> encoding = FindEncodingDeclaration(utf8)) {
+            std::fill_n(utf8.begin() + static_cast<std::ptrdiff_t>(encoding->start),
+                        encoding->length, ' ');
+        }
+        // The stream copies the bytes, so the conversion may go once the parser is set up.
         stream_ = createStream(reinterpret_cast<const BYTE*>(utf8.data()),
                                static_cast<UINT>(utf8.size()));
         if (stream_ == nullptr) return static_cast<int32_t>(E_OUTOFMEMORY);
@@ -69,8 +100,7 @@ public:
         if (FAILED(result)) return static_cast<int32_t>(result);
         result = reader_->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxElementDepth);
         if (FAILED(result)) return static_cast<int32_t>(result);
-        // The bytes are UTF-8 of our own making whatever the XML declaration names, so the
-        // encoding is forced rather than left to the declaration.
+        // The bytes are UTF-8 of our own making, so the encoding is forced as well.
         result = createInput(stream_, nullptr, L"utf-8", FALSE, nullptr, &input_);
         if (FAILED(result)) return static_cast<int32_t>(result);
         return static_cast<int32_t>(reader_->SetInput(input_));
@@ -97,12 +127,12 @@ public:
         return kXmlOk;
     }
 
-    int32_t GetLocalName(std::u16string& name) override {
+    int32_t GetLocalName(std::u16string_view& name) override {
         const wchar_t* text = nullptr;
         UINT length = 0;
         const HRESULT result = reader_->GetLocalName(&text, &length);
         if (FAILED(result)) return static_cast<int32_t>(result);
-        name.assign(reinterpret_cast<const char16_t*>(text), length);
+        name = std::u16string_view(reinterpret_cast<const char16_t*>(text), length);
         return kXmlOk;
     }
 
@@ -121,12 +151,14 @@ public:
         return result == S_FALSE ? kXmlFalse : kXmlOk;
     }
 
-    int32_t GetValue(std::u16string& value) override {
+    int32_t GetValue(std::u16string_view& value) override {
         const wchar_t* text = nullptr;
         UINT length = 0;
         const HRESULT result = reader_->GetValue(&text, &length);
         if (FAILED(result)) return static_cast<int32_t>(result);
-        value.assign(reinterpret_cast<const char16_t*>(text), length);
+        // The reader's own buffer may not outlive the move back to the element; keep a copy.
+        value_.assign(reinterpret_cast<const char16_t*>(text), length);
+        value = value_;
         return kXmlOk;
     }
 
@@ -141,13 +173,14 @@ private:
     IStream* stream_ = nullptr;
     IXmlReaderInput* input_ = nullptr;
     IXmlReader* reader_ = nullptr;
+    std::u16string value_;
 };
 
 }  // namespace
 
-int32_t CreateXmlPullParser(std::string utf8, std::unique_ptr<XmlPullParser>& parser) {
+int32_t CreateXmlPullParser(std::u16string_view text, std::unique_ptr<XmlPullParser>& parser) {
     auto xmlLiteParser = std::make_unique<XmlLitePullParser>();
-    const int32_t result = xmlLiteParser->Open(utf8);
+    const int32_t result = xmlLiteParser->Open(text);
     if (result < 0) return result;
     parser = std::move(xmlLiteParser);
     return kXmlOk;

@@ -1,0 +1,118 @@
+#include "parser_walks.h"
+
+#define XML_UNICODE
+#include <expat.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlversion.h>
+
+#include <bit>
+#include <stdexcept>
+#include <string_view>
+
+namespace quorin::bench {
+
+namespace {
+
+#if LIBXML_VERSION >= 21200
+using ParserError = const xmlError*;
+#else
+using ParserError = xmlErrorPtr;
+#endif
+
+void IgnoreParserError(void*, ParserError) {}
+
+ParserWalk& Walk(void* data) { return *static_cast<ParserWalk*>(data); }
+
+size_t Units(const XML_Char* text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text)).size();
+}
+
+void StartElement(void* data, const XML_Char*, const XML_Char** attributes) {
+    ParserWalk& walk = Walk(data);
+    ++walk.nodes;
+    for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+        walk.valueUnits += Units(attribute[1]);
+    }
+}
+
+void EndElement(void* data, const XML_Char*) { ++Walk(data).nodes; }
+void CharacterData(void* data, const XML_Char*, int) { ++Walk(data).nodes; }
+void Comment(void* data, const XML_Char*) { ++Walk(data).nodes; }
+void Instruction(void* data, const XML_Char*, const XML_Char*) { ++Walk(data).nodes; }
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string utf8;
+    utf8.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t point = text[i];
+        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (point >= 0xD800 && point <= 0xDFFF) {
+            throw std::invalid_argument("invalid UTF-16");
+        }
+        if (point < 0x80) {
+            utf8.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (point >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else if (point < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (point >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (point >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace
+
+ParserWalk WalkWithExpat(const std::u16string& text) {
+    std::u16string_view view(text);
+    if (!view.empty() && view.front() == u'\uFEFF') view.remove_prefix(1);
+    const char16_t* encoding =
+        std::endian::native == std::endian::little ? u"UTF-16LE" : u"UTF-16BE";
+    XML_Parser parser = XML_ParserCreate(reinterpret_cast<const XML_Char*>(encoding));
+    if (parser == nullptr) throw std::runtime_error("expat gave no parser");
+    ParserWalk walk;
+    XML_SetUserData(parser, &walk);
+    XML_SetElementHandler(parser, &StartElement, &EndElement);
+    XML_SetCharacterDataHandler(parser, &CharacterData);
+    XML_SetCommentHandler(parser, &Comment);
+    XML_SetProcessingInstructionHandler(parser, &Instruction);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    walk.wellFormed =
+        XML_Parse(parser, reinterpret_cast<const char*>(view.data()),
+                  static_cast<int>(view.size() * sizeof(char16_t)), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return walk;
+}
+
+ParserWalk WalkWithLibxml(const std::u16string& text) {
+    const std::string utf8 = ToUtf8(text);
+    xmlTextReaderPtr reader =
+        xmlReaderForMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                           XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    if (reader == nullptr) throw std::runtime_error("libxml2 gave no reader");
+    xmlTextReaderSetStructuredErrorHandler(reader, &IgnoreParserError, nullptr);
+    ParserWalk walk;
+    int result;
+    while ((result = xmlTextReaderRead(reader)) == 1) {
+        ++walk.nodes;
+        while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+            const xmlChar* value = xmlTextReaderConstValue(reader);
+            if (value != nullptr) walk.valueUnits += static_cast<size_t>(xmlStrlen(value));
+        }
+        xmlTextReaderMoveToElement(reader);
+    }
+    xmlFreeTextReader(reader);
+    walk.wellFormed = result == 0;
+    return walk;
+}
+
+}  // namespace quorin::bench
