@@ -207,7 +207,16 @@ out("What lies above the bound is the driver's and the printer program's own tur
     "free CPU (the load average is given at the top).")
 out("")
 
-if fuzz_runs and os.path.exists(fuzz_runs):
+if not (fuzz_runs and os.path.exists(fuzz_runs)):
+    # No fuzzing on this machine yet: the runs recorded before stay in the report.
+    if os.path.exists(output):
+        with open(output, encoding="utf-8") as file:
+            earlier = file.read()
+        start = earlier.find("## Fuzzing runs")
+        if start >= 0:
+            lines.extend(earlier[start:].rstrip("\n").split("\n"))
+            out("")
+else:
     out("## Fuzzing runs")
     out("")
     out("Recorded by `tools/fuzz-long` and `tools/fuzz-smoke` (build/fuzz/runs.log): one line "
