@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quorin::frame {
 
@@ -18,6 +20,19 @@ constexpr uint8_t kSyn = 0x16;
 // Numbers travel as hexadecimal nibbles, each added to this base (0x30..0x3F).
 constexpr uint8_t kNibbleBase = 0x30;
 constexpr size_t kNumberBytes = 4;
+
+// The value of the four nibble bytes at the start of `bytes`, or nothing when there are fewer
+// or one lies outside 0x30..0x3F.
+constexpr std::optional<uint16_t> ReadNumber(std::string_view bytes) {
+    if (bytes.size() < kNumberBytes) return std::nullopt;
+    uint16_t value = 0;
+    for (size_t i = 0; i < kNumberBytes; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte < kNibbleBase || byte > kNibbleBase + 0x0F) return std::nullopt;
+        value = static_cast<uint16_t>((value << 4) | (byte - kNibbleBase));
+    }
+    return value;
+}
 
 // LEN counts the bytes after SOH up to ENQ plus 32, which makes it the whole frame plus 26.
 constexpr size_t kLengthBias = 26;

@@ -30,17 +30,6 @@ void AppendNumber(std::string& frame, uint16_t value) {
     }
 }
 
-// The value of four nibble bytes, or nothing when a byte lies outside 0x30..0x3F.
-std::optional<uint16_t> ReadNumber(std::string_view bytes) {
-    uint16_t value = 0;
-    for (size_t i = 0; i < kNumberBytes; ++i) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte < kNibbleBase || byte > kNibbleBase + 0x0F) return std::nullopt;
-        value = static_cast<uint16_t>((value << 4) | (byte - kNibbleBase));
-    }
-    return value;
-}
-
 std::string BuildRequestFrame(uint8_t sequence, int32_t command, std::string_view data) {
     std::string frame;
     frame.reserve(data.size() + kRequestFraming);

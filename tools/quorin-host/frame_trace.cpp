@@ -38,17 +38,6 @@ constexpr std::array<CommandWord, 8> kCommandWords = {{
     {kCutCommand, &Words::commandCut},
 }};
 
-std::optional<uint16_t> ReadNibbles(std::string_view bytes) {
-    if (bytes.size() < kNumberBytes) return std::nullopt;
-    uint16_t value = 0;
-    for (size_t i = 0; i < kNumberBytes; ++i) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte < kNibbleBase || byte > kNibbleBase + 0x0F) return std::nullopt;
-        value = static_cast<uint16_t>((value << 4) | (byte - kNibbleBase));
-    }
-    return value;
-}
-
 std::string Hex(uint8_t byte) {
     std::array<char, 3> text{};
     std::snprintf(text.data(), text.size(), "%02x", byte);
@@ -161,7 +150,7 @@ std::string FrameTrace::CommandName(uint16_t command) const {
 
 std::string FrameTrace::DescribeRequest(std::string_view frame) const {
     if (frame.size() < kRequestFraming || static_cast<uint8_t>(frame[0]) != kSoh) return {};
-    const std::optional<uint16_t> command = ReadNibbles(frame.substr(kCommandOffset));
+    const std::optional<uint16_t> command = ReadNumber(frame.substr(kCommandOffset));
     if (!command) return {};
     const std::string_view data = frame.substr(kDataOffset, frame.size() - kRequestFraming);
     return ": SEQ " + std::to_string(static_cast<uint8_t>(frame[kSequenceOffset])) + ", CMD " +
@@ -203,7 +192,7 @@ void FrameTrace::Received(uint8_t byte) {
         case Receiving::kHeader: {
             frame_.push_back(static_cast<char>(byte));
             if (frame_.size() < kLengthOffset + kNumberBytes) return;
-            const std::optional<uint16_t> length = ReadNibbles(frame_.substr(kLengthOffset));
+            const std::optional<uint16_t> length = ReadNumber(frame_.substr(kLengthOffset));
             if (!length || *length < kMinReplyLength || *length > kMaxReplyLength) {
                 Emit(frameAt_,
                      std::string(words_.traceReceived) + ": " +
@@ -228,8 +217,8 @@ void FrameTrace::FinishReply() {
     const size_t enq = expected_ - 1 - kNumberBytes - 1;
     const size_t eot = enq - kStatusBytes - 1;
     std::string what = std::string(words_.traceReceived) + ": ";
-    const std::optional<uint16_t> checksum = ReadNibbles(frame.substr(enq + 1));
-    const std::optional<uint16_t> command = ReadNibbles(frame.substr(kCommandOffset));
+    const std::optional<uint16_t> checksum = ReadNumber(frame.substr(enq + 1));
+    const std::optional<uint16_t> command = ReadNumber(frame.substr(kCommandOffset));
     const auto sequence = static_cast<uint8_t>(frame[kSequenceOffset]);
     if (static_cast<uint8_t>(frame.back()) != kEtx || static_cast<uint8_t>(frame[enq]) != kEnq ||
         static_cast<uint8_t>(frame[eot]) != kEot) {
