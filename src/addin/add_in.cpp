@@ -6,6 +6,7 @@
 #include "addin/method_table.h"
 #include "addin/variant_values.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "platform/text_compare.h"
 
 namespace quorin {
@@ -13,7 +14,6 @@ namespace quorin {
 namespace {
 constexpr long kInterfaceVersion = 2000;
 constexpr std::u16string_view kVersion = u"1.0.0.8";
-constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
 
 // For the slots that hand over a name: an allocator that throws counts as one that refuses, since
 // no failure may leave a slot.
@@ -131,7 +131,7 @@ bool QUORIN_HOST_SLOT AddIn::CallAsFunc(long index, tVariant* result, tVariant* 
             }
         }
     } catch (...) {
-        RecordFailure(DriverError::kDriverFault, kInternalError);
+        RecordFailure(DriverError::kDriverFault, messages::kInternalError);
     }
     return true;
 }
@@ -149,7 +149,7 @@ void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters) {
     lastErrorCode_ = 0;
     lastErrorMessage_.clear();
     const MethodRow* row = FindMethodRow(index);
-    if (row->run == nullptr) throw DriverError(u"Неизвестный метод");
+    if (row->run == nullptr) throw DriverError(messages::kUnknownMethod);
     MethodCall call{memory_, settings_, devices_, deviceCounter_, russian_, links_, parameters};
     row->run(call);
     SetVariantBool(result, true);

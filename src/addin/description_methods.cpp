@@ -1,6 +1,7 @@
 #include "addin/driver_methods.h"
 #include "addin/variant_values.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "settings/setting_validation.h"
 #include "settings/settings_schema.h"
 
@@ -42,6 +43,6 @@ void GetAdditionalActionsMethod(MethodCall& call) {
     SetVariantString(call.memory, call.arg(0), u"");
 }
 
-void DoAdditionalActionMethod(MethodCall&) { throw DriverError(u"Дополнительных действий нет"); }
+void DoAdditionalActionMethod(MethodCall&) { throw DriverError(messages::kNoAdditionalActions); }
 
 }  // namespace quorin

@@ -6,6 +6,7 @@
 #include "addin/variant_values.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "link/printer_connection.h"
 
 namespace quorin {
@@ -54,7 +55,7 @@ void OpenMethod(MethodCall& call) {
 
 void CloseMethod(MethodCall& call) {
     if (call.devices.erase(GetVariantString(call.arg(0))) == 0) {
-        throw DriverError(u"Принтер Quorin не подключён");
+        throw DriverError(messages::kNotConnected);
     }
 }
 
@@ -68,7 +69,7 @@ void DeviceTestMethod(MethodCall& call) {
 
 void OpenCashDrawerMethod(MethodCall& call) {
     FindConnection(call.devices, call.arg(0));
-    throw DriverError(u"Открытие денежного ящика через ЗОРМ не поддерживается");
+    throw DriverError(messages::kCashDrawerUnsupported);
 }
 
 void GetLineLengthMethod(MethodCall& call) {

@@ -12,8 +12,8 @@ namespace quorin {
 // Open printers by device id ("Quorin-1"), ordered ordinally, looked up exactly.
 using DeviceTable = std::map<std::u16string, std::unique_ptr<PrinterConnection>>;
 
-// The open printer whose id the host passed in `deviceId`; raises "Принтер Quorin не подключён"
-// when no printer is open under it.
+// The open printer whose id the host passed in `deviceId`; raises messages::kNotConnected when no
+// printer is open under it.
 PrinterConnection& FindConnection(DeviceTable& devices, const tVariant& deviceId);
 
 }  // namespace quorin

@@ -5,6 +5,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 
 namespace quorin {
 
@@ -30,7 +31,7 @@ WCHAR_T* CopyToHostMemory(IMemoryManager* memory, std::u16string_view text) {
 
 void SetVariantString(IMemoryManager* memory, tVariant& variant, std::u16string_view text) {
     WCHAR_T* characters = CopyToHostMemory(memory, text);
-    if (characters == nullptr) throw DriverError(u"Ошибка выделения памяти 1С");
+    if (characters == nullptr) throw DriverError(messages::kHostMemoryFailure);
     variant.pwstrVal = characters;
     variant.wstrLen = static_cast<uint32_t>(text.size());
     variant.vt = VTYPE_PWSTR;
@@ -59,7 +60,7 @@ std::u16string GetVariantString(const tVariant& variant) {
         default:
             break;
     }
-    throw DriverError(u"Ожидался строковый параметр");
+    throw DriverError(messages::kStringExpected);
 }
 
 std::u16string GetSettingValueText(const tVariant& variant) {
@@ -76,7 +77,7 @@ std::u16string GetSettingValueText(const tVariant& variant) {
             if (value >= 0.0 && value <= kLargestWholeSetting && value == std::floor(value)) {
                 return FormatDecimal(static_cast<int64_t>(value));
             }
-            throw DriverError(u"Для параметра ожидается целое число");
+            throw DriverError(messages::kWholeNumberExpected);
         }
         case VTYPE_BOOL:
             return variant.bVal ? u"true" : u"false";

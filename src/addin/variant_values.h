@@ -12,7 +12,7 @@ namespace quorin {
 std::u16string_view HostText(const WCHAR_T* text);
 
 // Writes text into the variant in memory from the host's allocator (2n + 2 bytes, zero
-// terminated). Without memory raises "Ошибка выделения памяти 1С" and leaves the variant alone.
+// terminated). Without memory raises messages::kHostMemoryFailure and leaves the variant alone.
 void SetVariantString(IMemoryManager* memory, tVariant& variant, std::u16string_view text);
 
 // Copies text into fresh host memory; null when there is no manager or it refuses.
@@ -22,7 +22,7 @@ void SetVariantBool(tVariant& variant, bool value);
 void SetVariantInt32(tVariant& variant, int32_t value);
 
 // Empty for an empty or null variant, the characters of a string one; anything else raises
-// "Ожидался строковый параметр".
+// messages::kStringExpected.
 std::u16string GetVariantString(const tVariant& variant);
 
 // The text form of a setting value: integers in decimal, whole doubles in 0..999999, booleans as

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
+
+#include "platform/system_failure.h"
 
 namespace quorin {
 
@@ -14,15 +17,21 @@ public:
     // when the printer refuses a command.
     static constexpr int32_t kDriverFault = -1;
 
-    explicit DriverError(std::u16string message, int32_t code = kDriverFault)
-        : message_(std::move(message)), code_(code) {}
+    explicit DriverError(std::u16string_view message, int32_t code = kDriverFault)
+        : message_(message), code_(code) {}
+
+    // A refusal of the operating system as the platform reports it; the message is the
+    // catalogue's, and the failure itself stays readable for those who act on it.
+    explicit DriverError(platform::SystemFailure failure);
 
     const std::u16string& message() const { return message_; }
     int32_t code() const { return code_; }
+    const std::optional<platform::SystemFailure>& systemFailure() const { return systemFailure_; }
 
 private:
     std::u16string message_;
     int32_t code_;
+    std::optional<platform::SystemFailure> systemFailure_;
 };
 
 }  // namespace quorin

@@ -7,6 +7,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "document/base64.h"
 #include "document/printer_text.h"
 
@@ -59,7 +60,7 @@ const BarcodeType* FindBarcodeType(std::u16string_view name) {
 std::string DecodeValueBase64(std::u16string_view text) {
     std::optional<std::string> bytes;
     if (!text.empty() && text.size() <= kMaxValueBase64Length) bytes = DecodeBase64Strict(text);
-    if (!bytes) throw DriverError(u"Некорректный ValueBase64 штрихкода");
+    if (!bytes) throw DriverError(messages::kBarcodeBase64Invalid);
     return std::move(*bytes);
 }
 
@@ -91,9 +92,8 @@ PrintCommand CompileBarcode(DocumentReader& reader) {
     }
 
     const BarcodeType* type = FindBarcodeType(typeName);
-    if (type == nullptr) throw DriverError(u"ЗОРМ не поддерживает печать штрихкода " + typeName);
-    if (!ValueAllowed(*type, value))
-        throw DriverError(u"Недопустимые данные штрихкода " + typeName);
+    if (type == nullptr) throw DriverError(messages::BarcodeUnsupported(typeName));
+    if (!ValueAllowed(*type, value)) throw DriverError(messages::BarcodeDataInvalid(typeName));
 
     PrintCommand command;
     command.command = kBarcodeCommand;

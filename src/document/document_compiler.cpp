@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "document/barcode.h"
 #include "document/document_reader.h"
 #include "document/text_layout.h"
@@ -17,9 +18,7 @@ constexpr uint32_t kDocumentDepth = 0;
 constexpr uint32_t kPositionsDepth = 1;
 constexpr uint32_t kPositionDepth = 2;
 
-[[noreturn]] void FailMissingSections() {
-    throw DriverError(u"В документе нужна секция Document/Positions");
-}
+[[noreturn]] void FailMissingSections() { throw DriverError(messages::kPositionsMissing); }
 
 class DocumentWalk {
 public:
@@ -40,7 +39,7 @@ private:
         switch (reader_.kind()) {
             case XmlNodeKind::Text:
             case XmlNodeKind::CData:
-                throw DriverError(u"Текст документа должен находиться в атрибуте Text");
+                throw DriverError(messages::kTextOutsideAttribute);
             case XmlNodeKind::Element:
                 HandleElement();
                 return;
@@ -62,7 +61,7 @@ private:
         } else if (depth == kPositionDepth && positionsSeen_ && name == u"Barcode") {
             job_.push_back(CompileBarcode(reader_));
         } else {
-            throw DriverError(u"Недопустимый элемент документа: " + std::u16string(name));
+            throw DriverError(messages::UnknownElement(name));
         }
     }
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 
 namespace quorin {
 
@@ -11,13 +11,9 @@ namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
-// Reported when the parser keeps returning nodes past the end of its input (Wine's XmlLite
-// repeats the last node of an unclosed document forever); the generic "unexpected" result.
-constexpr int32_t kParserStalled = static_cast<int32_t>(0x8000FFFFu);
-
 void CheckParserResult(int32_t result) {
     if (result < 0) {
-        throw DriverError(u"Ошибка чтения XML (" + FormatDecimal(result) + u")");
+        throw DriverError(messages::XmlReadFailed(result));
     }
 }
 
@@ -43,12 +39,14 @@ bool IsWellFormedUtf16(std::u16string_view text) {
 }
 
 DocumentReader::DocumentReader(const char16_t* text, size_t length) {
-    if (length > kMaxDocumentCodeUnits) throw DriverError(u"Слишком большой XML-документ");
+    if (length > kMaxDocumentCodeUnits) throw DriverError(messages::kDocumentTooLarge);
     std::u16string_view view(text, length);
     if (!view.empty() && view.front() == kByteOrderMark) view.remove_prefix(1);
 
     // The same texts fail here as fail a strict conversion to UTF-8.
-    if (view.empty() || !IsWellFormedUtf16(view)) throw DriverError(u"Некорректная кодировка XML");
+    if (view.empty() || !IsWellFormedUtf16(view)) {
+        throw DriverError(messages::kDocumentEncodingInvalid);
+    }
     readsLeft_ = view.size() + 1;
     CheckParserResult(platform::CreateXmlPullParser(view, parser_));
 }
@@ -58,7 +56,7 @@ DocumentReader::DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, 
 
 bool DocumentReader::Read() {
     // Every node takes at least one unit of input, so more reads than units means no progress.
-    if (readsLeft_ == 0) CheckParserResult(kParserStalled);
+    if (readsLeft_ == 0) CheckParserResult(platform::kXmlNoProgress);
     --readsLeft_;
     const int32_t result = parser_->Read(kind_);
     CheckParserResult(result);
@@ -89,7 +87,7 @@ std::optional<std::u16string_view> DocumentReader::OptionalAttribute(std::u16str
 
 std::u16string_view DocumentReader::RequiredAttribute(std::u16string_view name) {
     const std::optional<std::u16string_view> value = OptionalAttribute(name);
-    if (!value) throw DriverError(u"В XML отсутствует атрибут " + std::u16string(name));
+    if (!value) throw DriverError(messages::MissingAttribute(name));
     return *value;
 }
 

@@ -13,8 +13,8 @@ namespace quorin {
 // Documents longer than this many UTF-16 code units are refused before parsing.
 constexpr size_t kMaxDocumentCodeUnits = 4 * 1024 * 1024;
 
-// The pull reader over one host document. Every parser failure raises
-// "Ошибка чтения XML (N)" with the parser's own negative code.
+// The pull reader over one host document. Every parser failure raises messages::XmlReadFailed
+// with the parser's own negative code.
 class DocumentReader {
 public:
     // Applies the size limit, drops one leading byte-order mark and refuses an empty text and

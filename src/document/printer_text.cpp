@@ -4,6 +4,7 @@
 
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 
 namespace quorin {
 
@@ -51,7 +52,7 @@ void AppendText(std::u16string_view text, std::string& bytes) {
             if (unit == u'\t') unit = u' ';
         }
         if (unit < kFirstPrintable || unit == kDelete) {
-            throw DriverError(u"Недопустимый управляющий символ в тексте");
+            throw DriverError(messages::kControlCharacter);
         }
         // Surrogates have no place in the code page, so a character outside the Basic
         // Multilingual Plane fails here like any other unmapped character.
@@ -65,7 +66,7 @@ void AppendText(std::u16string_view text, std::string& bytes) {
         }
         out[i] = static_cast<char>(byte);
     }
-    if (unmapped) throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+    if (unmapped) throw DriverError(messages::kUnmappedCharacters);
 }
 
 }  // namespace

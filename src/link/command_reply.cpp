@@ -1,10 +1,12 @@
 #include "link/command_reply.h"
 
 #include <limits>
+#include <optional>
 
 #include "common/code_page_1251.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "link/frame_format.h"
 #include "link/printer_commands.h"
 
@@ -16,17 +18,17 @@ namespace {
 constexpr size_t kErrorTextField = 2;
 
 // The printer's words for its own result code, or nothing when they cannot be had.
-std::u16string ReadErrorText(PrinterLink& link, int32_t resultCode) {
+std::optional<std::u16string> ReadErrorText(PrinterLink& link, int32_t resultCode) {
     try {
         const std::string request = FormatDecimalBytes(resultCode) + frame::kFieldEnd;
         const CommandReply reply = SplitReply(ExchangeFrame(link, kErrorTextCommand, request));
         if (reply.fields.size() > kErrorTextField && reply.fields[0] == "0") {
-            return u" — " + WidenCp1251(reply.fields[kErrorTextField]);
+            return WidenCp1251(reply.fields[kErrorTextField]);
         }
     } catch (const DriverError&) {
         // The printer's refusal is what the caller must hear; its missing text is not.
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ CommandReply SplitReply(const ReplyFrame& frame) {
     while (position < data.size()) {
         const size_t end = data.find(frame::kFieldEnd, position);
         if (end == std::string_view::npos) {
-            throw DriverError(u"Некорректный формат полей ответа Quorin");
+            throw DriverError(messages::kReplyFieldsMalformed);
         }
         reply.fields.emplace_back(data.substr(position, end - position));
         position = end + 1;
@@ -66,19 +68,18 @@ int32_t ParseReplyInteger(std::string_view field) {
             break;
         }
     }
-    if (!valid) throw DriverError(u"ЗОРМ вернул некорректный числовой параметр");
+    if (!valid) throw DriverError(messages::kReplyNumberMalformed);
     return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                     : static_cast<int32_t>(magnitude);
 }
 
 CommandReply ExecuteCommand(PrinterLink& link, int32_t command, std::string_view data) {
     CommandReply reply = SplitReply(ExchangeFrame(link, command, data));
-    if (reply.fields.empty()) throw DriverError(u"ЗОРМ вернул ответ без кода результата");
+    if (reply.fields.empty()) throw DriverError(messages::kReplyWithoutResult);
     const int32_t resultCode = ParseReplyInteger(reply.fields[0]);
     if (resultCode == 0) return reply;
-    std::u16string message = u"Ошибка ЗОРМ " + FormatDecimal(resultCode);
-    message += ReadErrorText(link, resultCode);
-    throw DriverError(std::move(message), resultCode);
+    throw DriverError(messages::PrinterRefused(resultCode, ReadErrorText(link, resultCode)),
+                      resultCode);
 }
 
 }  // namespace quorin

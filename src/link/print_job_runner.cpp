@@ -2,6 +2,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "link/command_reply.h"
 #include "link/frame_format.h"
 #include "link/printer_commands.h"
@@ -10,15 +11,12 @@ namespace quorin {
 
 namespace {
 
-constexpr std::u16string_view kPrintingUnavailable =
-    u"Печать недоступна. Проверьте бумагу, крышку и механизм печати";
-
 // Checked in this order; the first bit set decides the message.
 constexpr StatusBlock kStatusBlocks[] = {
-    {2, 0x08, u"На ЗОРМ открыт фискальный чек"},
-    {2, 0x20, u"На ЗОРМ открыт служебный чек"},
-    {2, 0x01, kPrintingUnavailable},
-    {0, 0x50, kPrintingUnavailable},
+    {2, 0x08, messages::kFiscalReceiptOpen},
+    {2, 0x20, messages::kServiceReceiptOpen},
+    {2, 0x01, messages::kPrintingUnavailable},
+    {0, 0x50, messages::kPrintingUnavailable},
 };
 
 }  // namespace
@@ -28,7 +26,7 @@ std::span<const StatusBlock> PrinterStatusBlocks() { return kStatusBlocks; }
 void CheckPrinterStatus(std::string_view status) {
     for (const StatusBlock& block : kStatusBlocks) {
         if ((static_cast<uint8_t>(status.at(block.byte)) & block.mask) != 0) {
-            throw DriverError(std::u16string(block.message));
+            throw DriverError(block.message);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "link/command_reply.h"
 #include "link/printer_commands.h"
 
@@ -35,17 +36,17 @@ void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {});
 
 int32_t ReadPrintColumns(PrinterLink& link) {
     const CommandReply reply = ExecuteCommand(link, kReadParameterCommand, kPrintColumnsRequest);
-    if (reply.fields.size() <= kValueField) throw DriverError(u"ЗОРМ не вернул PrintColumns");
+    if (reply.fields.size() <= kValueField) throw DriverError(messages::kPrintColumnsMissing);
     const int32_t columns = ParseReplyInteger(reply.fields[kValueField]);
     if (columns < kMinPrintColumns || columns > kMaxPrintColumns) {
-        throw DriverError(u"Недопустимое значение PrintColumns");
+        throw DriverError(messages::kPrintColumnsInvalid);
     }
     return columns;
 }
 
 std::u16string ReadModelName(PrinterLink& link) {
     const CommandReply reply = ExecuteCommand(link, kModelNameCommand, kModelNameRequest);
-    if (reply.fields.size() <= kValueField) throw DriverError(u"ЗОРМ не вернул название модели");
+    if (reply.fields.size() <= kValueField) throw DriverError(messages::kModelNameMissing);
     return WidenCp1251(reply.fields[kValueField]);
 }
 

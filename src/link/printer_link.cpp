@@ -6,6 +6,7 @@
 
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "link/frame_format.h"
 
 namespace quorin {
@@ -192,16 +193,15 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
 // Checks the size, takes the link's next sequence number and builds the frame every send of this
 // exchange writes.
 std::string NextRequestFrame(PrinterLink& link, int32_t command, std::string_view data) {
-    if (data.size() > kMaxRequestData) throw DriverError(u"Превышен размер кадра Quorin");
+    if (data.size() > kMaxRequestData) throw DriverError(messages::kFrameTooLarge);
     const auto sequence = static_cast<uint8_t>(link.sequence);
     link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
     return BuildRequestFrame(sequence, command, data);
 }
 
 DriverError NotAcknowledged(std::string_view request) {
-    return DriverError(u"ЗОРМ не подтвердил команду " +
-                       WidenCp1251(request.substr(kCommandOffset, kNumberBytes)) +
-                       u". Проверьте ленту перед повторной печатью");
+    return DriverError(
+        messages::NotAcknowledged(WidenCp1251(request.substr(kCommandOffset, kNumberBytes))));
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
 
     for (int sends = 0;;) {
         const std::optional<uint64_t> sentAt = SendFrame(link, request);
-        if (!sentAt) throw DriverError(u"Не удалось передать полный кадр на ЗОРМ");
+        if (!sentAt) throw DriverError(messages::kFrameNotSent);
         const uint64_t sendDeadline = *sentAt + kSendDeadlineMs;
         std::optional<ReplyFrame> reply =
             ListenForReply(link, request, *sentAt, sendDeadline, kQuietPeriodMs);

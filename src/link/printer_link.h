@@ -32,8 +32,8 @@ void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u1
 // Sends one command frame and returns the matching reply, re-sending on NAK, silence or a bad
 // frame up to three sends in all. The waits of each send count from the moment its last byte has
 // left at the line's speed, and no copy is sent while an earlier one can still be on the wire.
-// Raises "Превышен размер кадра Quorin" for more than 496 data bytes, before anything is sent or
-// the sequence number moves.
+// Raises messages::kFrameTooLarge for more than 496 data bytes, before anything is sent or the
+// sequence number moves.
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data);
 
 // One send and one listen, with no re-send and a quiet period of the caller's choosing: for

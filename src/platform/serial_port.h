@@ -15,8 +15,8 @@ public:
     virtual ~SerialPort() = default;
 
     // One byte within about kReadTimeoutMs: true when a byte arrived, false when the read
-    // timeout passed without one. A failing read raises "Ошибка чтения COM-порта (Windows N)"
-    // ("Linux N" on Linux).
+    // timeout passed without one. A failing read raises a DriverError that carries the system's
+    // refusal (SystemFailure, ReadPort).
     virtual bool ReadByte(uint8_t& byte) = 0;
 
     // Writes the whole frame within WriteBoundMs of its size at the port's speed. False when
@@ -67,9 +67,10 @@ class LinkServices {
 public:
     virtual ~LinkServices() = default;
 
-    // Opens `comPort` ("COM7", or on Linux a device path) exclusively at `baudRate`. Raises
-    // "Не удалось открыть COM7 (Windows N)" or "Не удалось настроить COM7 (Windows N)" (on Linux
-    // with the device file and "Linux N"); a failed open leaves nothing open.
+    // Opens `comPort` ("COM7", or on Linux a device path) exclusively at `baudRate`. A refusal
+    // raises a DriverError that carries it (SystemFailure, OpenPort or ConfigurePort, naming the
+    // port the system was asked about: on Linux the device file); a failed open leaves nothing
+    // open.
     virtual std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
                                                        uint32_t baudRate) = 0;
     virtual TickClock& Clock() = 0;

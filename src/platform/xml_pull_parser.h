@@ -9,10 +9,15 @@ namespace quorin::platform {
 enum class XmlNodeKind { Element, Text, CData, Other };
 
 // Result codes follow the parser's convention: negative is a failure (its code is quoted in
-// "Ошибка чтения XML (N)"), 0 is success, kXmlFalse is the end of input for Read and an absent
-// attribute for MoveToAttributeByName.
+// messages::kXmlReadFailedTemplate), 0 is success, kXmlFalse is the end of input for Read and an
+// absent attribute for MoveToAttributeByName.
 constexpr int32_t kXmlOk = 0;
 constexpr int32_t kXmlFalse = 1;
+
+// The failure reported for a parser that keeps returning nodes past the end of its input (Wine's
+// XmlLite repeats the last node of an unclosed document forever): the convention's generic
+// "unexpected" result, on both builds alike.
+constexpr int32_t kXmlNoProgress = static_cast<int32_t>(0x8000FFFFu);
 
 // At most this many levels of elements: with the root at depth 0, elements at depths 0 to 7 are
 // read and an element at depth 8 is refused by the parser.

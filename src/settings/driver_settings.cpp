@@ -1,6 +1,7 @@
 #include "settings/driver_settings.h"
 
 #include "common/driver_error.h"
+#include "common/messages.h"
 
 namespace quorin {
 
@@ -10,7 +11,7 @@ constexpr uint32_t kMinimumFeedBeforeCut = 7;
 
 void CheckCutterFeed(const DriverSettings& settings) {
     if (settings.CutPaper && settings.FeedLines < kMinimumFeedBeforeCut) {
-        throw DriverError(u"Для отрезки установите протяжку не менее 7 строк");
+        throw DriverError(messages::kCutNeedsFeed);
     }
 }
 

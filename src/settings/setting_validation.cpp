@@ -4,6 +4,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "platform/serial_port.h"
 
 namespace quorin {
@@ -28,16 +29,10 @@ constexpr std::u16string_view kCutPaperName = u"CutPaper";
 
 constexpr std::u16string_view kPortPrefix = u"COM";
 
-[[noreturn]] void RejectQuoted(std::u16string_view prefix, std::u16string_view text) {
-    std::u16string message(prefix);
-    message.append(text);
-    throw DriverError(std::move(message));
-}
-
 bool ParseCutPaper(std::u16string_view text) {
     if (text == u"true" || text == u"1") return true;
     if (text == u"false" || text == u"0") return false;
-    throw DriverError(u"Параметр CutPaper должен иметь логическое значение");
+    throw DriverError(messages::kCutPaperNotBoolean);
 }
 
 // Only ASCII letters are folded, so a port name spelt with look-alike letters of another script
@@ -56,7 +51,7 @@ std::u16string ParseComPort(std::u16string_view text) {
     const std::u16string upper = UpperCaseAscii(text);
     const std::u16string_view view(upper);
     if (view.size() < kPortPrefix.size() + 1 || view.substr(0, kPortPrefix.size()) != kPortPrefix) {
-        throw DriverError(u"Укажите COM-порт в формате COM7");
+        throw DriverError(messages::kComPortFormat);
     }
     const uint32_t number =
         ParseSettingNumber(view.substr(kPortPrefix.size()), kMinimumPortNumber, kMaximumPortNumber);
@@ -68,13 +63,15 @@ std::u16string ParseComPort(std::u16string_view text) {
 }  // namespace
 
 uint32_t ParseSettingNumber(std::u16string_view text, uint32_t minimum, uint32_t maximum) {
-    if (text.empty() || text.size() > kMaximumDigits) RejectQuoted(u"Некорректное число: ", text);
+    if (text.empty() || text.size() > kMaximumDigits) {
+        throw DriverError(messages::InvalidNumber(text));
+    }
     uint32_t value = 0;
     for (const char16_t unit : text) {
-        if (unit < u'0' || unit > u'9') RejectQuoted(u"Некорректное число: ", text);
+        if (unit < u'0' || unit > u'9') throw DriverError(messages::InvalidNumber(text));
         value = value * 10 + static_cast<uint32_t>(unit - u'0');
     }
-    if (value < minimum || value > maximum) RejectQuoted(u"Число вне диапазона: ", text);
+    if (value < minimum || value > maximum) throw DriverError(messages::NumberOutOfRange(text));
     return value;
 }
 

@@ -17,7 +17,6 @@
 #include "line_speed_probe.h"
 #include "link/printer_connection.h"
 #include "link_test_fixture.h"
-#include "platform/port_messages.h"
 #include "platform/posix/serial_device.h"
 #include "support/pty_host.h"
 #include "support/pty_printer.h"

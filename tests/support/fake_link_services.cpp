@@ -1,6 +1,6 @@
 #include "support/fake_link_services.h"
 
-#include "platform/port_messages.h"
+#include "platform/system_failure.h"
 #include "support/paced_line.h"
 
 namespace quorin::testing {
@@ -29,7 +29,10 @@ public:
     ~FakeSerialPort() override { services_.Release(comPort_); }
 
     bool ReadByte(uint8_t& byte) override {
-        if (services_.readFailureCode) throw platform::PortReadFailure(*services_.readFailureCode);
+        if (services_.readFailureCode) {
+            platform::RaiseSystemFailure(platform::SystemOperation::ReadPort, {},
+                                         *services_.readFailureCode);
+        }
         const uint64_t until = services_.clock.NowMs() + platform::kReadTimeoutMs;
         // A byte the printer put on the line reaches the host once the line has carried it.
         const std::optional<uint64_t> put = printer_.NextDue();
@@ -62,11 +65,20 @@ private:
 
 std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
     const std::u16string& comPort, uint32_t baudRate) {
-    if (refuseOpenCode) throw platform::PortOpenFailure(comPort, *refuseOpenCode);
+    if (refuseOpenCode) {
+        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, *refuseOpenCode);
+    }
     const auto printer = printers_.find(comPort);
-    if (printer == printers_.end()) throw platform::PortOpenFailure(comPort, kNoSuchPort);
-    if (Holds(comPort)) throw platform::PortOpenFailure(comPort, kPortInUse);
-    if (refuseConfigureCode) throw platform::PortConfigureFailure(comPort, *refuseConfigureCode);
+    if (printer == printers_.end()) {
+        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, kNoSuchPort);
+    }
+    if (Holds(comPort)) {
+        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, kPortInUse);
+    }
+    if (refuseConfigureCode) {
+        platform::RaiseSystemFailure(platform::SystemOperation::ConfigurePort, comPort,
+                                     *refuseConfigureCode);
+    }
     printer->second->DropPending();
     held_.insert(comPort);
     ++opens;

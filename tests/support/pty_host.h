@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "addin/add_in.h"
-#include "platform/port_messages.h"
 #include "platform/posix/serial_device.h"
 #include "platform/serial_port.h"
 #include "support/host_fixture.h"

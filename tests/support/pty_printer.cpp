@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/port_messages.h"
+#include "common/driver_error.h"
+#include "common/messages.h"
 #include "platform/posix/serial_device.h"
+#include "platform/system_failure.h"
 
 namespace quorin::testing {
 
@@ -103,7 +105,9 @@ void PtyPrinter::Serve() {
 std::unique_ptr<platform::SerialPort> PtyLinkServices::OpenSerialPort(const std::u16string& comPort,
                                                                       uint32_t baudRate) {
     const auto found = devicePaths_.find(comPort);
-    if (found == devicePaths_.end()) throw platform::PortOpenFailure(comPort, ENOENT);
+    if (found == devicePaths_.end()) {
+        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, ENOENT);
+    }
     return platform::OpenSerialDevice(found->second, baudRate);
 }
 
@@ -111,7 +115,7 @@ platform::TickClock& PtyLinkServices::Clock() { return platform::SystemLinkServi
 
 bool IsBusyPortMessage(const std::string& devicePath, const std::u16string& message) {
     const std::u16string device(devicePath.begin(), devicePath.end());
-    return message == platform::PortOpenFailure(device, EBUSY).message();
+    return message == messages::PortOpenFailed(device, EBUSY);
 }
 
 }  // namespace quorin::testing

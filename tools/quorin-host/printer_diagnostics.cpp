@@ -99,23 +99,6 @@ FrameTrace::LineSink TraceToOutput() {
 
 // --- scan ---
 
-// The system code a port failure quotes at the end of its message: "... (Windows 5)".
-std::optional<uint32_t> QuotedSystemCode(const std::u16string& message) {
-    if (message.empty() || message.back() != u')') return std::nullopt;
-    const size_t open = message.rfind(u' ');
-    if (open == std::u16string::npos) return std::nullopt;
-    uint64_t code = 0;
-    for (size_t i = open + 1; i + 1 < message.size(); ++i) {
-        if (message[i] < u'0' || message[i] > u'9' || code > 0xFFFFFFFFULL) return std::nullopt;
-        code = code * 10 + static_cast<uint64_t>(message[i] - u'0');
-    }
-    return static_cast<uint32_t>(code);
-}
-
-bool IsConfigureFailure(const DriverError& error) {
-    return error.message().rfind(u"Не удалось настроить ", 0) == 0;
-}
-
 // On Linux the driver's COMn is /dev/ttyS(n-1); the scan names that setting beside the device.
 std::string PortLabel(const std::string& port) {
     constexpr std::string_view kSerialPrefix = "/dev/ttyS";
@@ -148,11 +131,12 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
         try {
             OpenPort(link, services, Wide(port), speed);
         } catch (const DriverError& error) {
+            const std::optional<platform::SystemFailure>& failure = error.systemFailure();
             // A speed the port cannot take says nothing about the others.
-            if (IsConfigureFailure(error)) continue;
+            if (failure && failure->operation == platform::SystemOperation::ConfigurePort) continue;
             const std::string reason = EncodeUtf8(error.message());
-            const std::optional<uint32_t> code = QuotedSystemCode(error.message());
-            const PortTrouble trouble = code ? ClassifyPortFailure(*code) : PortTrouble::kOther;
+            const PortTrouble trouble =
+                failure ? ClassifyPortFailure(failure->code) : PortTrouble::kOther;
             if (trouble == PortTrouble::kAbsent) return {Fill(words.scanAbsent, {label}), false};
             if (trouble == PortTrouble::kBusy) {
                 return {Fill(words.scanBusy, {label, reason}), false};

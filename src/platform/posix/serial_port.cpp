@@ -13,8 +13,8 @@
 #include <array>
 #include <utility>
 
-#include "platform/port_messages.h"
 #include "platform/posix/serial_device.h"
+#include "platform/system_failure.h"
 
 namespace quorin::platform {
 
@@ -63,7 +63,9 @@ public:
         for (;;) {
             pollfd waiting{fd_, POLLIN, 0};
             const int ready = poll(&waiting, 1, RemainingMs(deadline));
-            if (ready < 0 && errno != EINTR) throw PortReadFailure(static_cast<uint32_t>(errno));
+            if (ready < 0 && errno != EINTR) {
+                RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(errno));
+            }
             if (ready == 0) return false;
             if (ready > 0) {
                 const ssize_t count = read(fd_, &byte, 1);
@@ -75,7 +77,7 @@ public:
                     return false;
                 }
                 if (errno != EAGAIN && errno != EINTR) {
-                    throw PortReadFailure(static_cast<uint32_t>(errno));
+                    RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(errno));
                 }
             }
             if (RemainingMs(deadline) == 0) return false;
@@ -168,7 +170,7 @@ public:
     std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
                                                uint32_t baudRate) override {
         const std::string path = SerialDevicePath(comPort);
-        if (path.empty()) throw PortOpenFailure(comPort, ENOENT);
+        if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
         return OpenSerialDevice(path, baudRate);
     }
 
@@ -217,7 +219,7 @@ std::string SerialDevicePath(std::u16string_view comPort) {
 std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate) {
     const std::u16string device = AsciiText(devicePath);
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw PortOpenFailure(device, static_cast<uint32_t>(errno));
+    if (fd < 0) RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(errno));
     // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
     // The lock comes first so that a refused opener never touches the holder's exclusivity.
     if (flock(fd, LOCK_EX | LOCK_NB) < 0 || ioctl(fd, TIOCEXCL) < 0) {
@@ -225,13 +227,13 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint
         // any other user is refused the open itself.
         const int code = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
-        throw PortOpenFailure(device, static_cast<uint32_t>(code));
+        RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(code));
     }
     const int failure = ConfigureLine(fd, baudRate);
     if (failure != 0) {
         ioctl(fd, TIOCNXCL);
         close(fd);
-        throw PortConfigureFailure(device, static_cast<uint32_t>(failure));
+        RaiseSystemFailure(SystemOperation::ConfigurePort, device, static_cast<uint32_t>(failure));
     }
     try {
         return std::make_unique<PosixSerialPort>(fd, baudRate);

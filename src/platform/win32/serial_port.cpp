@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/port_messages.h"
+#include "platform/system_failure.h"
 
 namespace quorin::platform {
 
@@ -20,7 +20,9 @@ public:
 
     bool ReadByte(uint8_t& byte) override {
         DWORD read = 0;
-        if (!ReadFile(handle_, &byte, 1, &read, nullptr)) throw PortReadFailure(GetLastError());
+        if (!ReadFile(handle_, &byte, 1, &read, nullptr)) {
+            RaiseSystemFailure(SystemOperation::ReadPort, {}, GetLastError());
+        }
         return read == 1;
     }
 
@@ -80,11 +82,13 @@ public:
         HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
                                     GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) throw PortOpenFailure(comPort, GetLastError());
+        if (handle == INVALID_HANDLE_VALUE) {
+            RaiseSystemFailure(SystemOperation::OpenPort, comPort, GetLastError());
+        }
         if (!ConfigurePort(handle, baudRate)) {
             const DWORD code = GetLastError();
             CloseHandle(handle);
-            throw PortConfigureFailure(comPort, code);
+            RaiseSystemFailure(SystemOperation::ConfigurePort, comPort, code);
         }
         try {
             return std::make_unique<Win32SerialPort>(handle);

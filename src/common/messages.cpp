@@ -1,0 +1,148 @@
+#include "common/messages.h"
+
+#include <initializer_list>
+#include <iterator>
+
+#include "common/decimal_text.h"
+
+namespace quorin::messages {
+
+namespace {
+
+constexpr std::u16string_view kSlot = u"{}";
+
+// The template with each "{}" replaced by the next of `parts`; every template names as many
+// slots as its function passes parts.
+std::u16string Fill(std::u16string_view pattern, std::initializer_list<std::u16string_view> parts) {
+    std::u16string text;
+    auto part = parts.begin();
+    for (;;) {
+        const size_t slot = pattern.find(kSlot);
+        if (slot == std::u16string_view::npos || part == parts.end()) break;
+        text.append(pattern.substr(0, slot));
+        text.append(*part++);
+        pattern.remove_prefix(slot + kSlot.size());
+    }
+    text.append(pattern);
+    return text;
+}
+
+std::u16string FillSystemCode(std::u16string_view pattern, std::u16string_view port,
+                              uint32_t systemCode) {
+    return Fill(pattern, {port, platform::kSystemName, FormatUnsignedDecimal(systemCode)});
+}
+
+constexpr std::u16string_view kCatalogue[] = {
+    kHostMemoryFailure,
+    kStringExpected,
+    kWholeNumberExpected,
+    kInternalError,
+    kUnknownMethod,
+    kCutPaperNotBoolean,
+    kComPortFormat,
+    kCutNeedsFeed,
+    kNoAdditionalActions,
+    kNotConnected,
+    kCashDrawerUnsupported,
+    kInvalidNumberTemplate,
+    kNumberOutOfRangeTemplate,
+    kPortOpenFailedTemplate,
+    kPortConfigureFailedTemplate,
+    kPortReadFailedTemplate,
+    kFrameTooLarge,
+    kFrameNotSent,
+    kNotAcknowledgedTemplate,
+    kPrinterRefusedTemplate,
+    kPrinterRefusedWithTextTemplate,
+    kReplyFieldsMalformed,
+    kReplyWithoutResult,
+    kReplyNumberMalformed,
+    kPrintColumnsMissing,
+    kPrintColumnsInvalid,
+    kModelNameMissing,
+    kFiscalReceiptOpen,
+    kServiceReceiptOpen,
+    kPrintingUnavailable,
+    kDocumentTooLarge,
+    kDocumentEncodingInvalid,
+    kXmlReadFailedTemplate,
+    kPositionsMissing,
+    kTextOutsideAttribute,
+    kUnknownElementTemplate,
+    kMissingAttributeTemplate,
+    kControlCharacter,
+    kUnmappedCharacters,
+    kBarcodeBase64Invalid,
+    kBarcodeUnsupportedTemplate,
+    kBarcodeDataInvalidTemplate,
+};
+
+}  // namespace
+
+std::u16string InvalidNumber(std::u16string_view text) {
+    return Fill(kInvalidNumberTemplate, {text});
+}
+
+std::u16string NumberOutOfRange(std::u16string_view text) {
+    return Fill(kNumberOutOfRangeTemplate, {text});
+}
+
+std::u16string PortOpenFailed(std::u16string_view port, uint32_t systemCode) {
+    return FillSystemCode(kPortOpenFailedTemplate, port, systemCode);
+}
+
+std::u16string PortConfigureFailed(std::u16string_view port, uint32_t systemCode) {
+    return FillSystemCode(kPortConfigureFailedTemplate, port, systemCode);
+}
+
+std::u16string PortReadFailed(uint32_t systemCode) {
+    return Fill(kPortReadFailedTemplate,
+                {platform::kSystemName, FormatUnsignedDecimal(systemCode)});
+}
+
+std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
+    switch (failure.operation) {
+        case platform::SystemOperation::OpenPort:
+            return PortOpenFailed(failure.port, failure.code);
+        case platform::SystemOperation::ConfigurePort:
+            return PortConfigureFailed(failure.port, failure.code);
+        case platform::SystemOperation::ReadPort:
+            break;
+    }
+    return PortReadFailed(failure.code);
+}
+
+std::u16string NotAcknowledged(std::u16string_view command) {
+    return Fill(kNotAcknowledgedTemplate, {command});
+}
+
+std::u16string PrinterRefused(int32_t resultCode,
+                              const std::optional<std::u16string>& printerText) {
+    const std::u16string code = FormatDecimal(resultCode);
+    if (!printerText) return Fill(kPrinterRefusedTemplate, {code});
+    return Fill(kPrinterRefusedWithTextTemplate, {code, *printerText});
+}
+
+std::u16string XmlReadFailed(int32_t parserResult) {
+    return Fill(kXmlReadFailedTemplate, {FormatDecimal(parserResult)});
+}
+
+std::u16string UnknownElement(std::u16string_view name) {
+    return Fill(kUnknownElementTemplate, {name});
+}
+
+std::u16string MissingAttribute(std::u16string_view name) {
+    return Fill(kMissingAttributeTemplate, {name});
+}
+
+std::u16string BarcodeUnsupported(std::u16string_view typeName) {
+    return Fill(kBarcodeUnsupportedTemplate, {typeName});
+}
+
+std::u16string BarcodeDataInvalid(std::u16string_view typeName) {
+    return Fill(kBarcodeDataInvalidTemplate, {typeName});
+}
+
+std::span<const std::u16string_view> Catalogue() { return kCatalogue; }
+
+}  // namespace quorin::messages

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorin::platform {
+
+// What the platform asked of the operating system when it was refused.
+enum class SystemOperation { OpenPort, ConfigurePort, ReadPort };
+
+// A refusal as the operating system gave it: the operation, the port the system was asked about
+// (the COM name on Windows, the device file on Linux; empty for a read) and the system's own code
+// (GetLastError on Windows, errno on Linux). The words for the user are made from it above the
+// platform, by the message catalogue.
+struct SystemFailure {
+    SystemOperation operation;
+    std::u16string port;
+    uint32_t code;
+};
+
+// Raises the driver's failure carrying the refusal; its message comes from the catalogue.
+[[noreturn]] void RaiseSystemFailure(SystemOperation operation, std::u16string_view port,
+                                     uint32_t code);
+
+// The name of the system whose codes the failures carry ("Windows", "Linux"); each side of the
+// platform defines it.
+extern const std::u16string_view kSystemName;
+
+}  // namespace quorin::platform
