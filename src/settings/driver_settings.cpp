@@ -2,11 +2,17 @@
 
 #include "common/driver_error.h"
 #include "common/messages.h"
+#include "settings/setting_table.h"
+#include "settings/setting_validation.h"
 
 namespace quorin {
 
 namespace {
 constexpr uint32_t kMinimumFeedBeforeCut = 7;
+}
+
+DriverSettings::DriverSettings() {
+    for (const SettingRow& row : SettingTable()) ApplySetting(*this, row.name, row.defaultText);
 }
 
 void CheckCutterFeed(const DriverSettings& settings) {

@@ -5,13 +5,16 @@
 
 namespace quorin {
 
-// The five settings of the driver. Every field always holds an accepted value; the record is
-// copied by value into each connection when it is opened.
+// The five settings of the driver (settings/setting_table.h describes them). Every field always
+// holds an accepted value; the record is copied by value into each connection when it is opened.
 struct DriverSettings {
-    std::u16string ComPort = u"COM7";
-    uint32_t BaudRate = 115200;
+    // Every field at the default the setting table announces.
+    DriverSettings();
+
+    std::u16string ComPort;
+    uint32_t BaudRate = 0;
     bool CutPaper = false;
-    uint32_t FeedLines = 7;
+    uint32_t FeedLines = 0;
     uint32_t LineLength = 0;  // 0: the printer's own width
 };
 

@@ -1,11 +1,12 @@
 #include "settings/setting_validation.h"
 
-#include <utility>
+#include <variant>
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
 #include "platform/serial_port.h"
+#include "settings/setting_table.h"
 
 namespace quorin {
 
@@ -14,22 +15,9 @@ namespace {
 // Six digits keep every accepted text below one million, so the value never overflows.
 constexpr size_t kMaximumDigits = 6;
 
-constexpr uint32_t kMinimumBaudRate = 1200;
-constexpr uint32_t kMaximumBaudRate = 115200;
-constexpr uint32_t kMaximumFeedLines = 99;
-constexpr uint32_t kMaximumLineLength = 200;
-constexpr uint32_t kMinimumPortNumber = 1;
-constexpr uint32_t kMaximumPortNumber = 65535;
-
-constexpr std::u16string_view kComPortName = u"ComPort";
-constexpr std::u16string_view kBaudRateName = u"BaudRate";
-constexpr std::u16string_view kFeedLinesName = u"FeedLines";
-constexpr std::u16string_view kLineLengthName = u"LineLength";
-constexpr std::u16string_view kCutPaperName = u"CutPaper";
-
 constexpr std::u16string_view kPortPrefix = u"COM";
 
-bool ParseCutPaper(std::u16string_view text) {
+bool ParseBoolean(std::u16string_view text) {
     if (text == u"true" || text == u"1") return true;
     if (text == u"false" || text == u"0") return false;
     throw DriverError(messages::kCutPaperNotBoolean);
@@ -45,7 +33,7 @@ std::u16string UpperCaseAscii(std::u16string_view text) {
     return upper;
 }
 
-std::u16string ParseComPort(std::u16string_view text) {
+std::u16string ParseComPort(std::u16string_view text, const SettingRow& row) {
     // A device path is a file name: kept exactly as given, letter case included.
     if (platform::IsDevicePortName(text)) return std::u16string(text);
     const std::u16string upper = UpperCaseAscii(text);
@@ -54,11 +42,29 @@ std::u16string ParseComPort(std::u16string_view text) {
         throw DriverError(messages::kComPortFormat);
     }
     const uint32_t number =
-        ParseSettingNumber(view.substr(kPortPrefix.size()), kMinimumPortNumber, kMaximumPortNumber);
+        ParseSettingNumber(view.substr(kPortPrefix.size()), row.minimum, row.maximum);
     std::u16string canonical(kPortPrefix);
     canonical.append(FormatUnsignedDecimal(number));
     return canonical;
 }
+
+// Parses the value by the kind of field it goes to and assigns it only once it has passed.
+struct AssignSetting {
+    DriverSettings& settings;
+    const SettingRow& row;
+    std::u16string_view value;
+
+    // The one text setting is the port.
+    void operator()(std::u16string DriverSettings::*field) const {
+        settings.*field = ParseComPort(value, row);
+    }
+    void operator()(uint32_t DriverSettings::*field) const {
+        settings.*field = row.emptyIsZero && value.empty()
+                              ? 0
+                              : ParseSettingNumber(value, row.minimum, row.maximum);
+    }
+    void operator()(bool DriverSettings::*field) const { settings.*field = ParseBoolean(value); }
+};
 
 }  // namespace
 
@@ -75,24 +81,12 @@ uint32_t ParseSettingNumber(std::u16string_view text, uint32_t minimum, uint32_t
     return value;
 }
 
-bool IsSettingName(std::u16string_view name) {
-    return name == kComPortName || name == kBaudRateName || name == kFeedLinesName ||
-           name == kLineLengthName || name == kCutPaperName;
-}
+bool IsSettingName(std::u16string_view name) { return FindSetting(name) != nullptr; }
 
 void ApplySetting(DriverSettings& settings, std::u16string_view name, std::u16string_view value) {
-    // Each field is assigned only after its value has passed every test.
-    if (name == kBaudRateName) {
-        settings.BaudRate = ParseSettingNumber(value, kMinimumBaudRate, kMaximumBaudRate);
-    } else if (name == kFeedLinesName) {
-        settings.FeedLines = ParseSettingNumber(value, 0, kMaximumFeedLines);
-    } else if (name == kLineLengthName) {
-        settings.LineLength = value.empty() ? 0 : ParseSettingNumber(value, 0, kMaximumLineLength);
-    } else if (name == kCutPaperName) {
-        settings.CutPaper = ParseCutPaper(value);
-    } else if (name == kComPortName) {
-        settings.ComPort = ParseComPort(value);
-    }
+    const SettingRow* row = FindSetting(name);
+    if (row == nullptr) return;
+    std::visit(AssignSetting{settings, *row, value}, row->field);
 }
 
 }  // namespace quorin
