@@ -7,13 +7,13 @@
 #include "addin/variant_values.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
+#include "common/version.h"
 #include "platform/text_compare.h"
 
 namespace quorin {
 
 namespace {
 constexpr long kInterfaceVersion = 2000;
-constexpr std::u16string_view kVersion = u"1.0.0.8";
 
 // For the slots that hand over a name: an allocator that throws counts as one that refuses, since
 // no failure may leave a slot.

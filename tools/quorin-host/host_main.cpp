@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "addin_session.h"
+#include "common/version.h"
 #include "document/document_reader.h"
 #include "host_command_line.h"
 #include "host_system.h"
@@ -226,7 +227,7 @@ int Run(const HostRequest& request, const Words& words) {
             WriteOutput(words.usage);
             return kExitSuccess;
         case HostCommand::kVersion:
-            Say(std::string(kProgram) + " " + QUORIN_HOST_VERSION);
+            Say(std::string(kProgram) + " " + std::string(kVersionText));
             return kExitSuccess;
         case HostCommand::kScan:
             return ScanForPrinters(request, words);
