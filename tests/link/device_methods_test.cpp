@@ -5,6 +5,7 @@
 
 #include "addin/add_in.h"
 #include "addin/driver_methods.h"
+#include "common/messages.h"
 #include "link_test_fixture.h"
 
 namespace quorin::testing {
@@ -125,17 +126,17 @@ TEST_F(DeviceMethods, PortOfAnOpenPrinterCannotBeOpenedOrTestedAgain) {
 
 TEST_F(DeviceMethods, CloseNeedsTheExactIdOfAnOpenPrinter) {
     EXPECT_FALSE(WithId(u"Close", u"Quorin-1"));
-    ExpectLastError(-1, u"Принтер Quorin не подключён");
+    ExpectLastError(-1, std::u16string(messages::kNotConnected));
     ASSERT_EQ(Open(), u"Quorin-1");
     for (std::u16string_view wrong : {u"quorin-1", u"QUORIN-1", u"Quorin-1 ", u"Quorin-01", u""}) {
         EXPECT_FALSE(WithId(u"Close", wrong)) << Utf8(wrong);
-        ExpectLastError(-1, u"Принтер Quorin не подключён");
+        ExpectLastError(-1, std::u16string(messages::kNotConnected));
     }
     EXPECT_TRUE(services.Holds(u"COM7"));
     EXPECT_TRUE(WithId(u"Close", u"Quorin-1"));
     EXPECT_FALSE(services.Holds(u"COM7"));
     EXPECT_FALSE(WithId(u"Close", u"Quorin-1"));
-    ExpectLastError(-1, u"Принтер Quorin не подключён");
+    ExpectLastError(-1, std::u16string(messages::kNotConnected));
 }
 
 TEST_F(DeviceMethods, DeviceIdMustBeAString) {
@@ -151,7 +152,7 @@ TEST_F(DeviceMethods, LineLengthOfAnOpenPrinter) {
     ASSERT_EQ(Open(), u"Quorin-1");
     EXPECT_EQ(LineLength(u"Quorin-1"), 42);
     EXPECT_EQ(LineLength(u"Quorin-2"), std::nullopt);
-    ExpectLastError(-1, u"Принтер Quorin не подключён");
+    ExpectLastError(-1, std::u16string(messages::kNotConnected));
 }
 
 TEST_F(DeviceMethods, CashDrawerIsNeverOpenedButTheIdIsCheckedFirst) {
@@ -159,7 +160,7 @@ TEST_F(DeviceMethods, CashDrawerIsNeverOpenedButTheIdIsCheckedFirst) {
     EXPECT_FALSE(WithId(u"OpenCashDrawer", u"Quorin-1"));
     ExpectLastError(-1, u"Открытие денежного ящика через ЗОРМ не поддерживается");
     EXPECT_FALSE(WithId(u"OpenCashDrawer", u"Quorin-9"));
-    ExpectLastError(-1, u"Принтер Quorin не подключён");
+    ExpectLastError(-1, std::u16string(messages::kNotConnected));
     EXPECT_EQ(printer.commands(), (std::vector<int32_t>{45, 255})) << "nothing sent for a drawer";
     EXPECT_EQ(LineLength(u"Quorin-1"), 48);
 }

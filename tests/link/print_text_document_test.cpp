@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "addin/add_in.h"
+#include "common/messages.h"
 #include "link_test_fixture.h"
 
 namespace quorin::testing {
@@ -109,7 +110,7 @@ TEST_F(PrintTextDocument, PrintsLinesCutAtTheWidthBarcodesThenFeedsAndCuts) {
 TEST_F(PrintTextDocument, AnIdThatIsNotOpenIsReportedBeforeTheDocumentIsRead) {
     Open();
     EXPECT_FALSE(Print(u"quorin-1", Int32Variant(5)));
-    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Принтер Quorin не подключён")));
+    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(messages::kNotConnected)));
     EXPECT_FALSE(Print(u"Quorin-1", Int32Variant(5)));
     EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Ожидался строковый параметр")));
     EXPECT_TRUE(NewFrames().empty());
