@@ -6,7 +6,7 @@
 #include "addin/device_table.h"
 #include "addin/driver_methods.h"
 #include "common/driver_error.h"
-#include "settings/component_host.h"
+#include "addin/component_host.h"
 #include "settings/setting_cases.h"
 #include "support/host_fixture.h"
 

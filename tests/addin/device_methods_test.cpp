@@ -5,7 +5,7 @@
 
 #include "addin/add_in.h"
 #include "addin/driver_methods.h"
-#include "link_test_fixture.h"
+#include "link/link_test_fixture.h"
 
 namespace quorin::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "addin/add_in.h"
-#include "link_test_fixture.h"
+#include "link/link_test_fixture.h"
 
 namespace quorin::testing {
 namespace {
