@@ -1,7 +1,9 @@
 #include "settings/setting_validation.h"
 
+#include <optional>
 #include <utility>
 
+#include "common/ascii_text.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "platform/serial_port.h"
@@ -40,20 +42,12 @@ bool ParseCutPaper(std::u16string_view text) {
     throw DriverError(u"Параметр CutPaper должен иметь логическое значение");
 }
 
-// Only ASCII letters are folded, so a port name spelt with look-alike letters of another script
-// is refused rather than matched.
-std::u16string UpperCaseAscii(std::u16string_view text) {
-    std::u16string upper(text);
-    for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-    }
-    return upper;
-}
-
 std::u16string ParseComPort(std::u16string_view text) {
     // A device path is a file name: kept exactly as given, letter case included.
     if (platform::IsDevicePortName(text)) return std::u16string(text);
-    const std::u16string upper = UpperCaseAscii(text);
+    // Only ASCII letters are folded, so a port name spelt with look-alike letters of another
+    // script is refused rather than matched.
+    const std::u16string upper = AsciiUppercase(text);
     const std::u16string_view view(upper);
     if (view.size() < kPortPrefix.size() + 1 || view.substr(0, kPortPrefix.size()) != kPortPrefix) {
         throw DriverError(u"Укажите COM-порт в формате COM7");
@@ -69,11 +63,9 @@ std::u16string ParseComPort(std::u16string_view text) {
 
 uint32_t ParseSettingNumber(std::u16string_view text, uint32_t minimum, uint32_t maximum) {
     if (text.empty() || text.size() > kMaximumDigits) RejectQuoted(u"Некорректное число: ", text);
-    uint32_t value = 0;
-    for (const char16_t unit : text) {
-        if (unit < u'0' || unit > u'9') RejectQuoted(u"Некорректное число: ", text);
-        value = value * 10 + static_cast<uint32_t>(unit - u'0');
-    }
+    const std::optional<uint32_t> parsed = ParseDecimalDigits(text);
+    if (!parsed) RejectQuoted(u"Некорректное число: ", text);
+    const uint32_t value = *parsed;
     if (value < minimum || value > maximum) RejectQuoted(u"Число вне диапазона: ", text);
     return value;
 }
