@@ -23,8 +23,7 @@ constexpr int32_t kMaxPrintColumns = 200;
 // Should a step after the port fail, the link member is destroyed as the exception leaves, which
 // closes the port before the caller sees the error.
 PrinterConnection::PrinterConnection(DriverSettings settings, platform::LinkServices& services)
-    : settings_(std::move(settings)) {
-    OpenPort(link_, services, settings_.ComPort, settings_.BaudRate);
+    : settings_(std::move(settings)), link_(services, settings_.ComPort, settings_.BaudRate) {
     ProbePrinter(link_);
     printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(link_));
     const uint32_t requested = settings_.LineLength;

@@ -248,7 +248,7 @@ protected:
     MethodCall CallWith(bool russian = true) {
         args[0] = EmptyVariant();
         args[1] = EmptyVariant();
-        return MethodCall{&memory, settings, devices, counter, russian, &services, args};
+        return MethodCall{&memory, settings, devices, russian, &services, args};
     }
 
     VirtualPrinter printer;
@@ -256,7 +256,6 @@ protected:
     CountingMemoryManager memory;
     DriverSettings settings;
     DeviceTable devices;
-    uint64_t counter = 0;
     tVariant args[2];
 };
 
@@ -288,7 +287,7 @@ TEST_F(DeviceMethodCalls, ReportNamesTheWidthDocumentsGetAndNotesALimitedRequest
         EXPECT_EQ(VariantText(args[1]), u"");
     }
     EXPECT_TRUE(devices.empty());
-    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(devices.issued(), 0u);
 }
 
 TEST_F(DeviceMethodCalls, ReportQuotesThePortAsStored) {
@@ -311,7 +310,7 @@ TEST_F(DeviceMethodCalls, CutterWithoutEnoughFeedIsRefusedBeforeAnyPortIsTouched
     }
     EXPECT_EQ(services.opens, 0);
     EXPECT_TRUE(devices.empty());
-    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(devices.issued(), 0u);
 }
 
 TEST_F(DeviceMethodCalls, OpenPrinterKeepsTheSettingsAndWidthItWasOpenedWith) {
@@ -329,7 +328,7 @@ TEST_F(DeviceMethodCalls, OpenPrinterKeepsTheSettingsAndWidthItWasOpenedWith) {
     GetLineLengthMethod(query);
     EXPECT_EQ(args[1].vt, VTYPE_I4);
     EXPECT_EQ(args[1].lVal, 32);
-    EXPECT_EQ(FindConnection(devices, args[0]).settings().FeedLines, 3u);
+    EXPECT_EQ(devices.Find(u"Quorin-1").settings().FeedLines, 3u);
 }
 
 }  // namespace
