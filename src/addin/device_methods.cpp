@@ -18,12 +18,13 @@ platform::LinkServices& Links(const MethodCall& call) {
     return *call.links;
 }
 
-std::u16string TestReport(const PrinterConnection& connection, const std::u16string& model,
+std::u16string TestReport(const PrinterConnection& connection, std::u16string_view model,
                           bool russian) {
     const DriverSettings& settings = connection.settings();
-    std::u16string report = settings.ComPort + u": " + model + u", " +
-                            FormatUnsignedDecimal(connection.effectiveWidth()) +
-                            (russian ? u" симв./строку" : u" chars/line");
+    std::u16string report = settings.ComPort + u": ";
+    report += model;
+    report += u", " + FormatUnsignedDecimal(connection.effectiveWidth()) +
+              (russian ? u" симв./строку" : u" chars/line");
     if (settings.LineLength > connection.printerColumns()) {
         report += russian ? u". Выбрано " : u". Selected ";
         report += FormatUnsignedDecimal(settings.LineLength);

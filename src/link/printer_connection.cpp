@@ -18,6 +18,8 @@ constexpr size_t kValueField = 1;
 constexpr int32_t kMinPrintColumns = 1;
 constexpr int32_t kMaxPrintColumns = 200;
 
+void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {}); }
+
 }  // namespace
 
 // Should a step after the port fail, the link member is destroyed as the exception leaves, which
@@ -29,8 +31,6 @@ PrinterConnection::PrinterConnection(DriverSettings settings, platform::LinkServ
     const uint32_t requested = settings_.LineLength;
     effectiveWidth_ = requested == 0 || requested > printerColumns_ ? printerColumns_ : requested;
 }
-
-void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {}); }
 
 int32_t ReadPrintColumns(PrinterLink& link) {
     const CommandReply reply = ExecuteCommand(link, kReadParameterCommand, kPrintColumnsRequest);
