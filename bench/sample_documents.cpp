@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "document/document_reader.h"
 #include "common/unicode_text.h"
+#include "document/document_reader.h"
 #include "support/document_samples.h"
 
 namespace quorin::bench {

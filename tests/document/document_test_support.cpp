@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "document/document_compiler.h"
 #include "common/unicode_text.h"
+#include "document/document_compiler.h"
 
 namespace quorin {
 
