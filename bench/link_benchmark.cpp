@@ -71,9 +71,8 @@ public:
 void BM_ExchangeFrameDriverOnly(benchmark::State& state, int32_t command, size_t dataBytes) {
     testing::VirtualPrinter printer;
     StoppedClock clock;
-    PrinterLink link;
-    link.port = std::make_unique<CannedReplyPort>(printer, command);
-    link.clock = &clock;
+    PrinterLink link(std::make_unique<CannedReplyPort>(printer, command), clock, kBaudRate,
+                     frame::kFirstSequence);
     const std::string data(dataBytes, 'x');
     for (auto _ : state) {
         ReplyFrame reply = ExchangeFrame(link, command, data);
@@ -92,8 +91,7 @@ void BM_ExchangeFrame(benchmark::State& state, int32_t command, size_t dataBytes
     testing::VirtualPrinter printer;
     testing::FakeLinkServices services;
     services.Attach(u"COM7", printer);
-    PrinterLink link;
-    OpenPort(link, services, u"COM7", kBaudRate);
+    PrinterLink link(services, u"COM7", kBaudRate);
     const std::string data(dataBytes, 'x');
     for (auto _ : state) {
         ReplyFrame reply = ExchangeFrame(link, command, data);

@@ -6,8 +6,11 @@
 #include <libxml/xmlversion.h>
 
 #include <bit>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "common/unicode_text.h"
 
 namespace quorin::bench {
 
@@ -41,33 +44,9 @@ void Comment(void* data, const XML_Char*) { ++Walk(data).nodes; }
 void Instruction(void* data, const XML_Char*, const XML_Char*) { ++Walk(data).nodes; }
 
 std::string ToUtf8(const std::u16string& text) {
-    std::string utf8;
-    utf8.reserve(text.size() * 3);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t point = text[i];
-        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (point >= 0xD800 && point <= 0xDFFF) {
-            throw std::invalid_argument("invalid UTF-16");
-        }
-        if (point < 0x80) {
-            utf8.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
-    return utf8;
+    std::optional<std::string> utf8 = Utf16ToUtf8(text);
+    if (!utf8) throw std::invalid_argument("invalid UTF-16");
+    return std::move(*utf8);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "sample_documents.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/unicode_text.h"
 #include "document/document_reader.h"
 #include "support/document_samples.h"
 
@@ -12,26 +14,9 @@ namespace quorin::bench {
 namespace {
 
 std::u16string FromUtf8(std::string_view utf8) {
-    std::u16string text;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1   ? lead
-                             : length == 2 ? lead & 0x1F
-                             : length == 3 ? lead & 0x0F
-                                           : lead & 0x07;
-        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
-        if (codePoint < 0x10000) {
-            text.push_back(static_cast<char16_t>(codePoint));
-        } else {
-            text.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        }
-    }
-    return text;
+    std::optional<std::u16string> text = Utf8ToUtf16(utf8);
+    if (!text) throw std::invalid_argument("invalid UTF-8");
+    return std::move(*text);
 }
 
 std::u16string Repeated(std::u16string_view head, std::u16string_view unit, size_t count,
@@ -115,22 +100,6 @@ std::u16string HostileDocument(std::string_view name) {
     throw std::invalid_argument("no such hostile document: " + std::string(name));
 }
 
-std::string Utf8(std::u16string_view message) {
-    std::string utf8;
-    // Driver messages hold no surrogates, so every unit is one character.
-    for (char16_t unit : message) {
-        if (unit < 0x80) {
-            utf8.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-    }
-    return utf8;
-}
+std::string Utf8(std::u16string_view message) { return Utf16ToUtf8ForDisplay(message); }
 
 }  // namespace quorin::bench

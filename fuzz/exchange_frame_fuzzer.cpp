@@ -120,12 +120,15 @@ int32_t NextSequence(int32_t sequence) { return sequence == 255 ? 32 : sequence 
 class ExchangeSession {
 public:
     explicit ExchangeSession(FuzzedDataProvider& input)
-        : input_(input), services_(input.ConsumeIntegral<uint32_t>()) {
+        : input_(input), services_(input.ConsumeIntegral<uint32_t>()), link_(Open()) {
+        Require(link_.sequence() >= 32 && link_.sequence() <= 255, "first sequence out of range");
+    }
+
+    PrinterLink Open() {
         printer_.status = input_.ConsumeBytesAsString(8);
         printer_.Otherwise(ScriptedAnswers(input_));
         services_.Attach(u"COM7", printer_);
-        OpenPort(link_, services_, u"COM7", 115200);
-        Require(link_.sequence >= 32 && link_.sequence <= 255, "first sequence out of range");
+        return PrinterLink(services_, u"COM7", 115200);
     }
 
     void Run() {
@@ -155,7 +158,7 @@ private:
         services_.readFailureCode.reset();
         if (input_.ConsumeIntegralInRange(0, 31) == 0) services_.readFailureCode = 5;
 
-        const int32_t sequenceBefore = link_.sequence;
+        const int32_t sequenceBefore = link_.sequence();
         const size_t framesBefore = printer_.writes().size();
         const uint64_t start = services_.clock.NowMs();
         std::u16string failure;
@@ -175,11 +178,11 @@ private:
         if (data.size() > frame::kMaxRequestData) {
             Require(failed && failure == u"Превышен размер кадра Quorin", "oversized request",
                     Utf8(failure));
-            Require(sent.empty() && link_.sequence == sequenceBefore,
+            Require(sent.empty() && link_.sequence() == sequenceBefore,
                     "oversized request wrote or used up a sequence number");
             return;
         }
-        Require(link_.sequence == NextSequence(sequenceBefore), "sequence not advanced by one");
+        Require(link_.sequence() == NextSequence(sequenceBefore), "sequence not advanced by one");
         Require(end - start <= kMaxSends * (kSendDeadlineMs + kDeadlineSlackMs),
                 "exchange ran past three sends of fifteen seconds");
         if (services_.failWrites) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/unicode_text.h"
+
 namespace quorin::fuzzing {
 
 namespace {
@@ -23,22 +25,7 @@ bool IsNegativeDecimalInParentheses(std::u16string_view rest) {
 
 }  // namespace
 
-std::string Utf8(std::u16string_view text) {
-    std::string utf8;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            utf8.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-    }
-    return utf8;
-}
+std::string Utf8(std::u16string_view text) { return Utf16ToUtf8ForDisplay(text); }
 
 bool IsDocumentMessage(std::u16string_view message) {
     constexpr std::array<std::u16string_view, 12> kFixed = {

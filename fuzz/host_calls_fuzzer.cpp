@@ -18,17 +18,13 @@
 
 #include "addin/add_in.h"
 #include "addin/host_abi.h"
+#include "addin/method_table.h"
 #include "fuzz_check.h"
 #include "host_calls_printer.h"
 
 namespace quorin::fuzzing {
 namespace {
 
-constexpr long kGetVersion = 0;
-constexpr long kGetLastError = 2;
-constexpr long kOpen = 5;
-constexpr long kMethodCount = 13;
-constexpr long kParameterCounts[kMethodCount] = {0, 7, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2};
 constexpr std::u16string_view kInternalError = u"Внутренняя ошибка драйвера Quorin";
 constexpr std::u16string_view kMemoryError = u"Ошибка выделения памяти 1С";
 constexpr size_t kMaxCallsPerInput = 48;
@@ -270,7 +266,7 @@ private:
     void Call() {
         const long index = Index();
         const bool inTable = index >= 0 && index < kMethodCount;
-        long count = inTable ? kParameterCounts[index] : 0;
+        long count = inTable ? FindMethodRow(index)->parameterCount : 0;
         if (input_.ConsumeIntegralInRange(0, 7) == 0) {
             count = input_.ConsumeIntegralInRange<long>(-1, kMaxArguments);
         }
@@ -284,7 +280,7 @@ private:
         const std::vector<tVariant> argumentsBefore = arguments;
         const tVariant resultBefore = result;
         tVariant* argumentArray = nullArguments ? nullptr : arguments.data();
-        const bool refused = !inTable || count != kParameterCounts[index] ||
+        const bool refused = !inTable || count != FindMethodRow(index)->parameterCount ||
                              (count > 0 && nullArguments) || (nullResult && !asProc);
 
         bool accepted = false;
@@ -314,31 +310,31 @@ private:
             if (arguments[i].vt == VTYPE_PWSTR) {
                 std::u16string text =
                     memory_.TakeString(arguments[i].pwstrVal, arguments[i].wstrLen, "out-argument");
-                if (index == kOpen && !text.empty()) builder_.Remember(std::move(text));
+                if (index == kOpenMethod && !text.empty()) builder_.Remember(std::move(text));
             }
         }
 
         bool succeeded = false;
         if (!asProc) {
             if (result.vt == VTYPE_PWSTR) {
-                Require(index == kGetVersion, "string result from a method that has none");
+                Require(index == kGetVersionMethod, "string result from a method that has none");
                 Require(memory_.TakeString(result.pwstrVal, result.wstrLen, "result") == u"1.0.0.8",
                         "wrong version");
                 succeeded = true;
             } else if (result.vt == VTYPE_I4) {
-                Require(index == kGetLastError, "integer result from a method that has none");
+                Require(index == kGetLastErrorMethod, "integer result from a method that has none");
                 succeeded = true;
             } else {
                 Require(result.vt == VTYPE_BOOL, "result is neither boolean, integer nor text");
                 succeeded = result.bVal;
-                Require(!succeeded || (index != kGetVersion && index != kGetLastError),
+                Require(!succeeded || (index != kGetVersionMethod && index != kGetLastErrorMethod),
                         "boolean true from GetVersion or GetLastError");
             }
         }
 
         const LastError after = ReadLastError();
         if (!hasMemory_) return;
-        if (index == kGetVersion || index == kGetLastError) {
+        if (index == kGetVersionMethod || index == kGetLastErrorMethod) {
             // They touch the last error only when handing over their string failed.
             if (succeeded || asProc) return;
             Require(after.code == -1 && (after.message == kMemoryError ||
@@ -368,7 +364,7 @@ private:
         std::memset(&message, 0, sizeof(message));
         bool accepted = false;
         try {
-            accepted = addIn_.CallAsFunc(kGetLastError, &result, &message, 1);
+            accepted = addIn_.CallAsFunc(kGetLastErrorMethod, &result, &message, 1);
         } catch (...) {
             Finding("a failure escaped GetLastError");
         }
@@ -416,7 +412,8 @@ private:
         const long index = Index();
         const long alias = input_.ConsumeIntegralInRange<long>(-1, 2);
         const bool inTable = index >= 0 && index < kMethodCount;
-        Require(addIn_.GetNParams(index) == (inTable ? kParameterCounts[index] : 0), "GetNParams");
+        Require(addIn_.GetNParams(index) == (inTable ? FindMethodRow(index)->parameterCount : 0),
+                "GetNParams");
         Require(addIn_.HasRetVal(index) == inTable, "HasRetVal");
         const WCHAR_T* name = nullptr;
         try {

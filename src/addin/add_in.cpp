@@ -53,7 +53,7 @@ long QUORIN_HOST_SLOT AddIn::GetInfo() { return kInterfaceVersion; }
 void QUORIN_HOST_SLOT AddIn::Done() {
     const ComponentLockHold hold(lock_);
     if (!hold.held()) return;
-    devices_.clear();
+    devices_.CloseAll();
 }
 
 bool QUORIN_HOST_SLOT AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
@@ -122,14 +122,6 @@ bool QUORIN_HOST_SLOT AddIn::CallAsFunc(long index, tVariant* result, tVariant* 
         RunMethod(index, *result, parameters);
     } catch (const DriverError& error) {
         RecordFailure(error.code(), error.message());
-        if (index == kDeviceTestMethod) {
-            // The host shows the report argument; a failure to write it keeps the test's error.
-            try {
-                SetVariantString(memory_, parameters[0], error.message());
-                SetVariantString(memory_, parameters[1], u"");
-            } catch (...) {
-            }
-        }
     } catch (...) {
         RecordFailure(DriverError::kDriverFault, messages::kInternalError);
     }
@@ -150,7 +142,7 @@ void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters) {
     lastErrorMessage_.clear();
     const MethodRow* row = FindMethodRow(index);
     if (row->run == nullptr) throw DriverError(messages::kUnknownMethod);
-    MethodCall call{memory_, settings_, devices_, deviceCounter_, russian_, links_, parameters};
+    MethodCall call{memory_, settings_, devices_, russian_, links_, parameters};
     row->run(call);
     SetVariantBool(result, true);
 }

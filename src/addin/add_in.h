@@ -70,7 +70,6 @@ private:
     DeviceTable devices_;
     std::u16string lastErrorMessage_;
     int32_t lastErrorCode_ = 0;
-    uint64_t deviceCounter_ = 0;
     bool russian_ = true;
     platform::LinkServices* links_;
 };

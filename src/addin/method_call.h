@@ -15,7 +15,6 @@ struct MethodCall {
     IMemoryManager* memory;
     DriverSettings& settings;
     DeviceTable& devices;
-    uint64_t& deviceCounter;
     bool russian;
     platform::LinkServices* links;
     tVariant* args;

@@ -24,6 +24,12 @@ constexpr MethodRow kMethods[kMethodCount] = {
     {u"GetLineLength", u"ПолучитьШиринуСтроки", 2, GetLineLengthMethod},
 };
 
+// The dispatcher and the tests name these rows by index.
+static_assert(kMethods[kGetVersionMethod].englishName == u"GetVersion");
+static_assert(kMethods[kGetLastErrorMethod].englishName == u"GetLastError");
+static_assert(kMethods[kOpenMethod].englishName == u"Open");
+static_assert(kMethods[kDeviceTestMethod].englishName == u"DeviceTest");
+
 }  // namespace
 
 const MethodRow* FindMethodRow(long index) {

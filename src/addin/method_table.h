@@ -17,6 +17,7 @@ struct MethodRow {
 constexpr long kMethodCount = 13;
 constexpr long kGetVersionMethod = 0;
 constexpr long kGetLastErrorMethod = 2;
+constexpr long kOpenMethod = 5;
 constexpr long kDeviceTestMethod = 7;
 
 // The row of an index, or null when the index is out of range (negative indices included).

@@ -11,10 +11,10 @@ namespace quorin {
 // The id is checked before the document is read, and the whole document is compiled before a
 // byte is sent, so a bad document prints nothing. The connection stays open either way.
 void PrintTextDocumentMethod(MethodCall& call) {
-    PrinterConnection& connection = FindConnection(call.devices, call.arg(0));
+    PrinterConnection& connection = call.devices.Find(GetVariantString(call.arg(0)));
     const std::u16string document = GetVariantString(call.arg(1));
-    const PrintJob job = CompileDocument(document.data(), document.size(),
-                                         connection.effectiveWidth());
+    const PrintJob job =
+        CompileDocument(document.data(), document.size(), connection.effectiveWidth());
     RunPrintJob(connection, job);
 }
 

@@ -22,11 +22,6 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-// The Cyrillic block А..я sits in one run at 0xC0..0xFF.
-constexpr char16_t kCapitalA = 0x0410;
-constexpr char16_t kSmallYa = 0x044F;
-constexpr uint8_t kCapitalAByte = 0xC0;
-
 }  // namespace
 
 char16_t Cp1251ToUnicode(uint8_t byte) {
@@ -34,14 +29,7 @@ char16_t Cp1251ToUnicode(uint8_t byte) {
 }
 
 bool UnicodeToCp1251(char16_t character, uint8_t& byte) {
-    if (character < 0x80) {
-        byte = static_cast<uint8_t>(character);
-        return true;
-    }
-    if (character >= kCapitalA && character <= kSmallYa) {
-        byte = static_cast<uint8_t>(kCapitalAByte + (character - kCapitalA));
-        return true;
-    }
+    if (UnicodeToCp1251Direct(character, byte)) return true;
     for (size_t i = 0; i < kUpperHalf.size(); ++i) {
         if (kUpperHalf[i] == character) {
             byte = static_cast<uint8_t>(0x80 + i);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorin {
 
@@ -14,5 +16,9 @@ std::u16string FormatUnsignedDecimal(uint32_t value);
 
 // The same digits as single-byte text, for printer command data.
 std::string FormatDecimalBytes(int64_t value);
+
+// The value of a text of ASCII digits only (no sign, no blanks, leading zeros allowed); nothing
+// when the text is empty, holds anything else or does not fit 32 bits.
+std::optional<uint32_t> ParseDecimalDigits(std::u16string_view digits);
 
 }  // namespace quorin

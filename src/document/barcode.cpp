@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ascii_text.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
@@ -36,23 +37,9 @@ constexpr std::array<BarcodeType, 6> kBarcodeTypes = {{
 constexpr int32_t kCode128PrinterCode = 3;
 constexpr size_t kMaxValueBase64Length = 4096;
 
-constexpr char16_t kAsciiCaseBit = 0x20;
-
-char16_t LatinUppercase(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - kAsciiCaseBit) : c;
-}
-
-bool EqualsIgnoringLatinCase(std::u16string_view left, std::u16string_view right) {
-    if (left.size() != right.size()) return false;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (LatinUppercase(left[i]) != LatinUppercase(right[i])) return false;
-    }
-    return true;
-}
-
 const BarcodeType* FindBarcodeType(std::u16string_view name) {
     for (const BarcodeType& type : kBarcodeTypes) {
-        if (EqualsIgnoringLatinCase(type.name, name)) return &type;
+        if (EqualsIgnoringAsciiCase(type.name, name)) return &type;
     }
     return nullptr;
 }

@@ -16,12 +16,6 @@ constexpr std::u16string_view kKazakhLetters = u"ӘәҒғҚқҢңӨөҰұҮүҺ�
 constexpr std::u16string_view kPrintedLetters = u"ЉљЃѓЌќЊњЄєЎўЇїЋћ";
 static_assert(kKazakhLetters.size() == kPrintedLetters.size());
 
-// Most printed text is ASCII or the Cyrillic block А..я, which lies in one run at 0xC0..0xFF;
-// only other characters need the code page's table.
-constexpr char16_t kCapitalA = 0x0410;
-constexpr char16_t kSmallYa = 0x044F;
-constexpr uint8_t kCapitalAByte = 0xC0;
-
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kDelete = 0x7F;
 
@@ -57,11 +51,7 @@ void AppendText(std::u16string_view text, std::string& bytes) {
         // Surrogates have no place in the code page, so a character outside the Basic
         // Multilingual Plane fails here like any other unmapped character.
         uint8_t byte = 0;
-        if (unit < 0x80) {
-            byte = static_cast<uint8_t>(unit);
-        } else if (unit >= kCapitalA && unit <= kSmallYa) {
-            byte = static_cast<uint8_t>(kCapitalAByte + (unit - kCapitalA));
-        } else {
+        if (!UnicodeToCp1251Direct(unit, byte)) {
             unmapped |= !UnicodeToCp1251(SubstituteLetter(unit), byte);
         }
         out[i] = static_cast<char>(byte);

@@ -1,6 +1,6 @@
 #include "link/command_reply.h"
 
-#include <limits>
+#include <charconv>
 #include <optional>
 
 #include "common/code_page_1251.h"
@@ -50,27 +50,14 @@ CommandReply SplitReply(const ReplyFrame& frame) {
 }
 
 int32_t ParseReplyInteger(std::string_view field) {
-    const bool negative = !field.empty() && field.front() == '-';
-    const std::string_view digits = negative ? field.substr(1) : field;
-    // The magnitude may reach one past the largest positive value, for the most negative one.
-    const uint64_t limit =
-        static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) + (negative ? 1U : 0U);
-    uint64_t magnitude = 0;
-    bool valid = !digits.empty();
-    for (char digit : digits) {
-        if (digit < '0' || digit > '9') {
-            valid = false;
-            break;
-        }
-        magnitude = magnitude * 10 + static_cast<uint64_t>(digit - '0');
-        if (magnitude > limit) {
-            valid = false;
-            break;
-        }
+    // A minus is the only sign; the most negative value is in range.
+    int32_t value = 0;
+    const char* end = field.data() + field.size();
+    const auto result = std::from_chars(field.data(), end, value);
+    if (field.empty() || result.ec != std::errc() || result.ptr != end) {
+        throw DriverError(messages::kReplyNumberMalformed);
     }
-    if (!valid) throw DriverError(messages::kReplyNumberMalformed);
-    return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
-                    : static_cast<int32_t>(magnitude);
+    return value;
 }
 
 CommandReply ExecuteCommand(PrinterLink& link, int32_t command, std::string_view data) {

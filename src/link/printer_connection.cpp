@@ -19,20 +19,19 @@ constexpr size_t kValueField = 1;
 constexpr int32_t kMinPrintColumns = 1;
 constexpr int32_t kMaxPrintColumns = 200;
 
+void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {}); }
+
 }  // namespace
 
 // Should a step after the port fail, the link member is destroyed as the exception leaves, which
 // closes the port before the caller sees the error.
 PrinterConnection::PrinterConnection(DriverSettings settings, platform::LinkServices& services)
-    : settings_(std::move(settings)) {
-    OpenPort(link_, services, settings_.ComPort, settings_.BaudRate);
+    : settings_(std::move(settings)), link_(services, settings_.ComPort, settings_.BaudRate) {
     ProbePrinter(link_);
     printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(link_));
     const uint32_t requested = settings_.LineLength;
     effectiveWidth_ = requested == 0 || requested > printerColumns_ ? printerColumns_ : requested;
 }
-
-void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {}); }
 
 int32_t ReadPrintColumns(PrinterLink& link) {
     const CommandReply reply = ExecuteCommand(link, kReadParameterCommand, kPrintColumnsRequest);

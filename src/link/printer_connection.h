@@ -31,7 +31,6 @@ private:
     uint32_t effectiveWidth_ = 0;
 };
 
-void ProbePrinter(PrinterLink& link);
 int32_t ReadPrintColumns(PrinterLink& link);
 std::u16string ReadModelName(PrinterLink& link);
 

@@ -146,12 +146,12 @@ private:
 // kernel queue, a USB adapter), so the frame's own time on the line counts from the start of the
 // write.
 std::optional<uint64_t> SendFrame(PrinterLink& link, std::string_view request) {
-    const uint64_t start = link.clock->NowMs();
-    if (!link.port->WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
+    const uint64_t start = link.clock().NowMs();
+    if (!link.port().WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
         return std::nullopt;
     }
-    return std::max(link.clock->NowMs(),
-                    start + platform::SendTimeMs(request.size(), link.baudRate));
+    return std::max(link.clock().NowMs(),
+                    start + platform::SendTimeMs(request.size(), link.baudRate()));
 }
 
 // One attempt: listens until the reply is in, the printer rejects the frame or breaks it, it
@@ -162,7 +162,7 @@ std::optional<uint64_t> SendFrame(PrinterLink& link, std::string_view request) {
 std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view request,
                                          uint64_t sentAt, uint64_t sendDeadline,
                                          uint64_t quietPeriodMs) {
-    platform::TickClock& clock = *link.clock;
+    platform::TickClock& clock = link.clock();
     ReplyReceiver receiver(request);
     uint64_t quietDeadline = sentAt + quietPeriodMs;
     bool rejected = false;
@@ -170,7 +170,7 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
         if (clock.NowMs() >= sendDeadline) return std::nullopt;
         if (rejected && receiver.IsIdle() && clock.NowMs() >= sentAt) return std::nullopt;
         uint8_t byte = 0;
-        if (link.port->ReadByte(byte)) {
+        if (link.port().ReadByte(byte)) {
             switch (receiver.Feed(byte)) {
                 case ReplyReceiver::Event::kAccepted:
                     return receiver.Reply();
@@ -194,9 +194,7 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
 // exchange writes.
 std::string NextRequestFrame(PrinterLink& link, int32_t command, std::string_view data) {
     if (data.size() > kMaxRequestData) throw DriverError(messages::kFrameTooLarge);
-    const auto sequence = static_cast<uint8_t>(link.sequence);
-    link.sequence = link.sequence >= kLastSequence ? kFirstSequence : link.sequence + 1;
-    return BuildRequestFrame(sequence, command, data);
+    return BuildRequestFrame(static_cast<uint8_t>(link.TakeSequence()), command, data);
 }
 
 DriverError NotAcknowledged(std::string_view request) {
@@ -206,15 +204,23 @@ DriverError NotAcknowledged(std::string_view request) {
 
 }  // namespace
 
-void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u16string& comPort,
-              uint32_t baudRate) {
-    link.port.reset();
-    link.sequence = kFirstSequence;
-    link.port = services.OpenSerialPort(comPort, baudRate);
-    link.clock = &services.Clock();
-    link.baudRate = baudRate;
+PrinterLink::PrinterLink(platform::LinkServices& services, std::u16string_view comPort,
+                         uint32_t baudRate)
+    : port_(services.OpenSerialPort(std::u16string(comPort), baudRate)),
+      clock_(&services.Clock()),
+      baudRate_(baudRate) {
     constexpr uint64_t kSequenceSpan = kLastSequence - kFirstSequence + 1;
-    link.sequence = kFirstSequence + static_cast<int32_t>(link.clock->NowMs() % kSequenceSpan);
+    sequence_ = kFirstSequence + static_cast<int32_t>(clock_->NowMs() % kSequenceSpan);
+}
+
+PrinterLink::PrinterLink(std::unique_ptr<platform::SerialPort> port, platform::TickClock& clock,
+                         uint32_t baudRate, int32_t sequence)
+    : port_(std::move(port)), clock_(&clock), baudRate_(baudRate), sequence_(sequence) {}
+
+int32_t PrinterLink::TakeSequence() {
+    const int32_t taken = sequence_;
+    sequence_ = sequence_ >= kLastSequence ? kFirstSequence : sequence_ + 1;
+    return taken;
 }
 
 ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view data) {
@@ -228,7 +234,7 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
             ListenForReply(link, request, *sentAt, sendDeadline, kQuietPeriodMs);
         if (reply) return std::move(*reply);
         // An attempt that used up its whole deadline is never followed by another one.
-        if (link.clock->NowMs() >= sendDeadline || ++sends == kMaxSends) {
+        if (link.clock().NowMs() >= sendDeadline || ++sends == kMaxSends) {
             throw NotAcknowledged(request);
         }
     }

@@ -17,17 +17,36 @@ struct ReplyFrame {
     std::string status;  // the eight STATUS bytes
 };
 
-// The open port, its line speed and the frame sequence number of one printer connection.
-struct PrinterLink {
-    std::unique_ptr<platform::SerialPort> port;
-    platform::TickClock* clock = nullptr;
-    int32_t sequence = frame::kFirstSequence;
-    uint32_t baudRate = 115200;  // what the port was opened at; frames take their time on it
-};
+// The open port, its line speed and the frame sequence number of one printer connection. A link
+// exists only with its port open; destroying it closes the port.
+class PrinterLink {
+public:
+    // Opens `comPort` at `baudRate` and seeds the sequence number from the tick clock.
+    PrinterLink(platform::LinkServices& services, std::u16string_view comPort, uint32_t baudRate);
 
-// Opens the settings' port into the link and seeds its sequence number from the tick clock.
-void OpenPort(PrinterLink& link, platform::LinkServices& services, const std::u16string& comPort,
-              uint32_t baudRate);
+    // A link over a port opened elsewhere (a traced or a canned one), starting at `sequence`.
+    PrinterLink(std::unique_ptr<platform::SerialPort> port, platform::TickClock& clock,
+                uint32_t baudRate, int32_t sequence);
+
+    PrinterLink(const PrinterLink&) = delete;
+    PrinterLink& operator=(const PrinterLink&) = delete;
+
+    platform::SerialPort& port() { return *port_; }
+    platform::TickClock& clock() { return *clock_; }
+    // What the port was opened at; frames take their time on it.
+    uint32_t baudRate() const { return baudRate_; }
+    // The number the next request frame carries.
+    int32_t sequence() const { return sequence_; }
+
+    // Hands out the next request frame's number and moves on, from the last back to the first.
+    int32_t TakeSequence();
+
+private:
+    std::unique_ptr<platform::SerialPort> port_;
+    platform::TickClock* clock_;
+    uint32_t baudRate_;
+    int32_t sequence_;
+};
 
 // Sends one command frame and returns the matching reply, re-sending on NAK, silence or a bad
 // frame up to three sends in all. The waits of each send count from the moment its last byte has

@@ -1,7 +1,9 @@
 #include "settings/setting_validation.h"
 
+#include <optional>
 #include <variant>
 
+#include "common/ascii_text.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
@@ -23,20 +25,12 @@ bool ParseBoolean(std::u16string_view text) {
     throw DriverError(messages::kCutPaperNotBoolean);
 }
 
-// Only ASCII letters are folded, so a port name spelt with look-alike letters of another script
-// is refused rather than matched.
-std::u16string UpperCaseAscii(std::u16string_view text) {
-    std::u16string upper(text);
-    for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-    }
-    return upper;
-}
-
 std::u16string ParseComPort(std::u16string_view text, const SettingRow& row) {
     // A device path is a file name: kept exactly as given, letter case included.
     if (platform::IsDevicePortName(text)) return std::u16string(text);
-    const std::u16string upper = UpperCaseAscii(text);
+    // Only ASCII letters are folded, so a port name spelt with look-alike letters of another
+    // script is refused rather than matched.
+    const std::u16string upper = AsciiUppercase(text);
     const std::u16string_view view(upper);
     if (view.size() < kPortPrefix.size() + 1 || view.substr(0, kPortPrefix.size()) != kPortPrefix) {
         throw DriverError(messages::kComPortFormat);
@@ -72,11 +66,9 @@ uint32_t ParseSettingNumber(std::u16string_view text, uint32_t minimum, uint32_t
     if (text.empty() || text.size() > kMaximumDigits) {
         throw DriverError(messages::InvalidNumber(text));
     }
-    uint32_t value = 0;
-    for (const char16_t unit : text) {
-        if (unit < u'0' || unit > u'9') throw DriverError(messages::InvalidNumber(text));
-        value = value * 10 + static_cast<uint32_t>(unit - u'0');
-    }
+    const std::optional<uint32_t> parsed = ParseDecimalDigits(text);
+    if (!parsed) throw DriverError(messages::InvalidNumber(text));
+    const uint32_t value = *parsed;
     if (value < minimum || value > maximum) throw DriverError(messages::NumberOutOfRange(text));
     return value;
 }

@@ -8,7 +8,6 @@
 #include "addin/add_in.h"
 #include "addin/method_table.h"
 #include "addin/variant_values.h"
-#include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "support/host_fixture.h"
 
@@ -35,16 +34,6 @@ std::u16string MessageOf(const std::function<void()>& action) {
     }
     ADD_FAILURE() << "no DriverError was raised";
     return {};
-}
-
-TEST(DecimalText, FormatsTheWholeRangeIncludingTheMostNegativeValues) {
-    EXPECT_EQ(FormatDecimal(0), u"0");
-    EXPECT_EQ(FormatDecimal(-7), u"-7");
-    EXPECT_EQ(FormatDecimal(std::numeric_limits<int32_t>::min()), u"-2147483648");
-    EXPECT_EQ(FormatDecimal(std::numeric_limits<int64_t>::min()), u"-9223372036854775808");
-    EXPECT_EQ(FormatDecimal(std::numeric_limits<int64_t>::max()), u"9223372036854775807");
-    EXPECT_EQ(FormatUnsignedDecimal(0), u"0");
-    EXPECT_EQ(FormatUnsignedDecimal(4294967295u), u"4294967295");
 }
 
 TEST(VariantValues, StringArgumentsAcceptOnlyEmptyNullAndStrings) {

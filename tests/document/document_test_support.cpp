@@ -1,7 +1,10 @@
 #include "document_test_support.h"
 
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
+#include "common/unicode_text.h"
 #include "document/document_compiler.h"
 
 namespace quorin {
@@ -43,26 +46,9 @@ PrintCommand BarcodeCommand(char printerCode, std::string_view value) {
 }
 
 std::u16string Utf16(std::string_view utf8) {
-    std::u16string text;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1   ? lead
-                             : length == 2 ? lead & 0x1F
-                             : length == 3 ? lead & 0x0F
-                                           : lead & 0x07;
-        for (size_t k = 1; k < length; ++k) {
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
-        if (codePoint < 0x10000) {
-            text.push_back(static_cast<char16_t>(codePoint));
-        } else {
-            text.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        }
-    }
-    return text;
+    std::optional<std::u16string> text = Utf8ToUtf16(utf8);
+    if (!text) throw std::invalid_argument("invalid UTF-8");
+    return std::move(*text);
 }
 
 }  // namespace testing

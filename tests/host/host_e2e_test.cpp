@@ -15,37 +15,30 @@
 #include <utility>
 #include <vector>
 
+#include "raw_component_test.h"
 #include "raw_host.h"
 #include "support/document_cases.h"
 
 namespace rawhost {
 namespace {
 
-const std::u16string kClassName = u"QuorinReceiptPrinter";
 const std::u16string kNotAcknowledgedTextLine =
     u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
 
 // The component as a host holds it: created, given memory, initialised; methods found by name.
-class E2eHost : public ::testing::Test {
+class E2eHost : public RawComponentTest {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        library_ = Library::Load(error);
-        ASSERT_TRUE(error.empty()) << error;
-    }
-
     void SetUp() override {
-        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-        ASSERT_TRUE(
-            (CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
+        RawComponentTest::SetUp();
+        if (HasFatalFailure()) return;
+        GiveMemory();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE((CallSlot<bool, void*>(component_, kInitDone, kInit, nullptr)));
     }
 
     void TearDown() override {
-        if (component_ != nullptr) {
-            CallSlot<void>(component_, kInitDone, kDone);
-            EXPECT_EQ(library_.DestroyObject(&component_), 0);
-        }
+        if (component_ != nullptr) CallSlot<void>(component_, kInitDone, kDone);
+        RawComponentTest::TearDown();
     }
 
     // Calls a method by name and returns its boolean result (false for any other result).
@@ -57,19 +50,8 @@ protected:
             return false;
         }
         Variant result;
-        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
-            component_, kLanguageExtender, kCallAsFunc, index, &result,
-            args.empty() ? nullptr : args.data(), static_cast<HostLong>(args.size()))));
+        EXPECT_TRUE(CallAsFunc(index, &result, args));
         return result.type() == kBool && result.boolean();
-    }
-
-    std::pair<int32_t, std::u16string> LastError() {
-        std::vector<Variant> args(1);
-        Variant result;
-        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
-            component_, kLanguageExtender, kCallAsFunc, 2, &result, args.data(), 1)));
-        EXPECT_EQ(result.type(), kInt32);
-        return {result.int32(), args[0].text()};
     }
 
     static std::pair<int32_t, std::u16string> Failure(int32_t code, std::u16string message) {
@@ -115,13 +97,8 @@ protected:
         return document + u"</Positions></Document>";
     }
 
-    static Library library_;
-    void* component_ = nullptr;
-    MemoryManager memory_;
     std::deque<std::u16string> texts_;
 };
-
-Library E2eHost::library_;
 
 // The printer reports 40 columns and the model name ЗОРМ-100К.
 using Devices = E2eHost;

@@ -328,8 +328,7 @@ TEST(FrameSequence, FirstSequenceNumberFollowsTheClockAtOpening) {
         VirtualPrinter printer;
         FakeLinkServices services(c.openedAtMs);
         services.Attach(u"COM7", printer);
-        PrinterLink link;
-        OpenPort(link, services, u"COM7", 115200);
+        PrinterLink link(services, u"COM7", 115200);
         ExchangeFrame(link, 45, {});
         EXPECT_EQ(printer.received().at(0).sequence, c.first) << c.openedAtMs;
     }
@@ -339,8 +338,7 @@ TEST(FrameSequence, TwoHundredFiftyFiveIsFollowedByThirtyTwo) {
     VirtualPrinter printer;
     FakeLinkServices services(223);
     services.Attach(u"COM7", printer);
-    PrinterLink link;
-    OpenPort(link, services, u"COM7", 115200);
+    PrinterLink link(services, u"COM7", 115200);
     for (int i = 0; i < 3; ++i) ExchangeFrame(link, 45, {});
     ASSERT_EQ(printer.received().size(), 3u);
     EXPECT_EQ(printer.received()[0].sequence, 255);
@@ -357,10 +355,11 @@ TEST(FrameChecksumTest, SumsUnsignedBytesModulo65536) {
 
 // A printer on a line that carries bytes at the speed the port was opened at, both ways.
 struct PacedLineSetup {
-    PacedLineSetup(uint32_t baud, LinePace pace) {
+    PacedLineSetup(uint32_t baud, LinePace pace) : link(Open(baud, pace)) {}
+
+    PrinterLink Open(uint32_t baud, LinePace pace) {
         services.pace = pace;
-        services.Attach(u"COM7", printer);
-        OpenPort(link, services, u"COM7", baud);
+        return AttachedLink(services, printer, baud);
     }
 
     VirtualPrinter printer;
@@ -577,7 +576,7 @@ TEST_F(FrameExchange, ProbeSendsOnceAndWaitsOnlyTheQuietPeriodGiven) {
     EXPECT_FALSE(ProbeFrame(link, 45, {}, 90).has_value());
     EXPECT_EQ(printer.received().size(), 1U);
     // The wait counts from the moment the 16-byte status request has left the port.
-    const uint64_t leftAt = start + platform::SendTimeMs(16, link.baudRate);
+    const uint64_t leftAt = start + platform::SendTimeMs(16, link->baudRate());
     EXPECT_GE(Now(), leftAt + 90U);
     EXPECT_LT(Now(), leftAt + 90U + platform::kReadTimeoutMs);
 

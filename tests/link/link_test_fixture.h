@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/driver_error.h"
@@ -23,28 +25,48 @@ constexpr uint64_t OnReadStep(uint64_t ms) {
 // speed the tests open their lines at unless they say otherwise.
 constexpr uint64_t kStatusFrameSentMs = platform::SendTimeMs(16, 115200);
 
+// Attaches `printer` to COM7 of `services` and opens a link to it.
+inline PrinterLink AttachedLink(FakeLinkServices& services, VirtualPrinter& printer,
+                                uint32_t baudRate = 115200) {
+    services.Attach(u"COM7", printer);
+    return PrinterLink(services, u"COM7", baudRate);
+}
+
+// A link that a test opens when it chooses, and uses as a PrinterLink from then on.
+class LinkOpenedLater {
+public:
+    void Open(platform::LinkServices& services, std::u16string_view port, uint32_t baudRate) {
+        link_.reset();
+        link_.emplace(services, port, baudRate);
+    }
+
+    operator PrinterLink&() { return *link_; }
+    PrinterLink* operator->() { return &*link_; }
+
+private:
+    std::optional<PrinterLink> link_;
+};
+
 // A virtual printer on COM7 behind fake system services.
 class LinkTest : public ::testing::Test {
 protected:
     LinkTest() { services.Attach(u"COM7", printer); }
 
-    void OpenLink() { OpenPort(link, services, u"COM7", 115200); }
+    void OpenLink() { link.Open(services, u"COM7", 115200); }
     uint64_t Now() { return services.clock.NowMs(); }
     const ReceivedFrame& Frame(size_t index) const { return printer.received().at(index); }
 
     // Declared so the link's port closes first and the printer goes last.
     VirtualPrinter printer;
     FakeLinkServices services;
-    PrinterLink link;
+    LinkOpenedLater link;
 };
 
 // A virtual printer on COM7 and a link already opened to it, for tables of cases that each need
 // a line of their own.
 struct OpenedLine {
-    explicit OpenedLine(uint64_t startMs = 1000000) : services(startMs) {
-        services.Attach(u"COM7", printer);
-        OpenPort(link, services, u"COM7", 115200);
-    }
+    explicit OpenedLine(uint64_t startMs = 1000000)
+        : services(startMs), link(AttachedLink(services, printer)) {}
 
     VirtualPrinter printer;
     FakeLinkServices services;

@@ -23,12 +23,8 @@ class TracedLine {
 public:
     explicit TracedLine(const Words& words = kEnglishWords)
         : trace_(words, services_.clock,
-                 [this](std::string_view line) { lines_.emplace_back(line); }) {
-        services_.Attach(u"COM7", printer);
-        link.port = TracedPort(services_.OpenSerialPort(u"COM7", 9600), trace_);
-        link.clock = &services_.clock;
-        link.sequence = 100;
-    }
+                 [this](std::string_view line) { lines_.emplace_back(line); }),
+          link(OpenTracedLink()) {}
 
     std::vector<std::string> Lines() {
         trace_.Flush();
@@ -45,6 +41,13 @@ public:
     }
 
 private:
+    // The port is opened at 9600 while the link keeps counting frames at 115200.
+    PrinterLink OpenTracedLink() {
+        services_.Attach(u"COM7", printer);
+        return PrinterLink(TracedPort(services_.OpenSerialPort(u"COM7", 9600), trace_),
+                           services_.clock, 115200, 100);
+    }
+
     // Declared first so it outlives the port the link holds.
     FakeLinkServices services_{0};
     std::vector<std::string> lines_;

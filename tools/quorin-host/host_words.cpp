@@ -1,5 +1,7 @@
 #include "host_words.h"
 
+#include "common/ascii_text.h"
+
 namespace quorin::hostcli {
 
 const Words& WordsFor(std::string_view languageCode) {
@@ -7,8 +9,9 @@ const Words& WordsFor(std::string_view languageCode) {
     // decide, and a code of one letter names another language.
     if (languageCode.empty()) return kRussianWords;
     if (languageCode.size() < 2) return kEnglishWords;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(languageCode[0]) == 'r' && lower(languageCode[1]) == 'u') return kRussianWords;
+    if (EqualsIgnoringAsciiCase(languageCode.substr(0, 2), std::string_view("ru"))) {
+        return kRussianWords;
+    }
     return kEnglishWords;
 }
 

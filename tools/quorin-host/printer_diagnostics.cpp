@@ -127,9 +127,9 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
     const std::string label = PortLabel(port);
     DiagnosticLinkServices services;
     for (uint32_t speed : speeds) {
-        PrinterLink link;
+        std::optional<PrinterLink> opened;
         try {
-            OpenPort(link, services, Wide(port), speed);
+            opened.emplace(services, Wide(port), speed);
         } catch (const DriverError& error) {
             const std::optional<platform::SystemFailure>& failure = error.systemFailure();
             // A speed the port cannot take says nothing about the others.
@@ -143,6 +143,7 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
             }
             return {Fill(words.scanUnusable, {label, reason}), false};
         }
+        PrinterLink& link = *opened;
         const std::string speedText = std::to_string(speed);
         try {
             if (!ProbeFrame(link, kStatusCommand, {}, ProbeQuietPeriod(speed))) continue;
@@ -246,8 +247,7 @@ int ShowPrinterStatus(const HostRequest& request, const Words& words) {
     DiagnosticLinkServices services(trace ? &*trace : nullptr);
     std::string status;
     try {
-        PrinterLink link;
-        OpenPort(link, services, settings->ComPort, settings->BaudRate);
+        PrinterLink link(services, settings->ComPort, settings->BaudRate);
         status = ExecuteCommand(link, kStatusCommand, {}).status;
     } catch (const DriverError& error) {
         if (trace) trace->Flush();

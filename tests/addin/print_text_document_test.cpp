@@ -3,7 +3,7 @@
 
 #include "addin/add_in.h"
 #include "common/messages.h"
-#include "link_test_fixture.h"
+#include "link/link_test_fixture.h"
 
 namespace quorin::testing {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "addin/component_host.h"
 #include "addin/device_table.h"
 #include "addin/driver_methods.h"
 #include "common/driver_error.h"
-#include "settings/component_host.h"
 #include "settings/setting_cases.h"
 #include "support/host_fixture.h"
 
@@ -33,7 +33,7 @@ public:
     explicit SetParameterOnRecord(DriverSettings start) : settings(std::move(start)) {}
 
     void Run(std::vector<tVariant>& args) {
-        MethodCall call{&memory, settings, devices, deviceCounter, true, nullptr, args.data()};
+        MethodCall call{&memory, settings, devices, true, nullptr, args.data()};
         SetParameterMethod(call);
     }
 
@@ -49,7 +49,6 @@ public:
     testing::CountingMemoryManager memory;
     DriverSettings settings;
     DeviceTable devices;
-    uint64_t deviceCounter = 0;
 };
 
 TEST(SetParameter, StoresEveryAcceptedValueInCanonicalFormAndTouchesNoOtherField) {

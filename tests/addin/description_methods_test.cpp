@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/component_host.h"
+#include "addin/component_host.h"
 #include "settings/setting_cases.h"
 #include "settings/settings_schema.h"
 #include "support/host_fixture.h"

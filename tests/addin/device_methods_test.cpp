@@ -6,7 +6,7 @@
 #include "addin/add_in.h"
 #include "addin/driver_methods.h"
 #include "common/messages.h"
-#include "link_test_fixture.h"
+#include "link/link_test_fixture.h"
 
 namespace quorin::testing {
 namespace {
@@ -249,7 +249,7 @@ protected:
     MethodCall CallWith(bool russian = true) {
         args[0] = EmptyVariant();
         args[1] = EmptyVariant();
-        return MethodCall{&memory, settings, devices, counter, russian, &services, args};
+        return MethodCall{&memory, settings, devices, russian, &services, args};
     }
 
     VirtualPrinter printer;
@@ -257,7 +257,6 @@ protected:
     CountingMemoryManager memory;
     DriverSettings settings;
     DeviceTable devices;
-    uint64_t counter = 0;
     tVariant args[2];
 };
 
@@ -289,7 +288,7 @@ TEST_F(DeviceMethodCalls, ReportNamesTheWidthDocumentsGetAndNotesALimitedRequest
         EXPECT_EQ(VariantText(args[1]), u"");
     }
     EXPECT_TRUE(devices.empty());
-    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(devices.issued(), 0u);
 }
 
 TEST_F(DeviceMethodCalls, ReportQuotesThePortAsStored) {
@@ -312,7 +311,7 @@ TEST_F(DeviceMethodCalls, CutterWithoutEnoughFeedIsRefusedBeforeAnyPortIsTouched
     }
     EXPECT_EQ(services.opens, 0);
     EXPECT_TRUE(devices.empty());
-    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(devices.issued(), 0u);
 }
 
 TEST_F(DeviceMethodCalls, OpenPrinterKeepsTheSettingsAndWidthItWasOpenedWith) {
@@ -330,7 +329,7 @@ TEST_F(DeviceMethodCalls, OpenPrinterKeepsTheSettingsAndWidthItWasOpenedWith) {
     GetLineLengthMethod(query);
     EXPECT_EQ(args[1].vt, VTYPE_I4);
     EXPECT_EQ(args[1].lVal, 32);
-    EXPECT_EQ(FindConnection(devices, args[0]).settings().FeedLines, 3u);
+    EXPECT_EQ(devices.Find(u"Quorin-1").settings().FeedLines, 3u);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorin {
+
+// UTF-16 to UTF-8, strictly: nothing when `text` holds an unpaired surrogate, and `badIndex`
+// (when given) receives the index of the first one.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text, size_t* badIndex = nullptr);
+
+// UTF-16 to UTF-8 for showing to a person: an unpaired surrogate shows as U+FFFD.
+std::string Utf16ToUtf8ForDisplay(std::u16string_view text);
+
+// UTF-8 to UTF-16, strictly: overlong forms, encoded surrogates, values above U+10FFFF and
+// cut-off sequences give nothing, and `badOffset` (when given) receives the offset of the first
+// byte that could not be decoded. A byte-order mark is a character like any other here.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, size_t* badOffset = nullptr);
+
+}  // namespace quorin
