@@ -21,12 +21,13 @@ LineWriter::Result LineWriter::Write(std::string_view bytes) {
     if (pace_.Speed() == 0) {
         return WriteSome(bytes);
     }
+    // Bytes written now go out one after another, each after the one before it has crossed.
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(StopSignals::Clock::now() - started_)
+            .count());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // A byte reaches the far end once its last bit has crossed the line.
-        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-            StopSignals::Clock::now() - started_);
-        const auto arrival = started_ + std::chrono::microseconds(pace_.Carry(
-                                            1, static_cast<std::uint64_t>(now.count())));
+        const auto arrival = started_ + std::chrono::microseconds(pace_.Carry(1, now));
         const auto wake = StopSignals::WaitUntil(-1, 0, arrival);
         if (wake == StopSignals::Wake::kStop) {
             return Result::kStopped;
