@@ -59,9 +59,13 @@ Reaction NoiseThen(std::string noise, Reaction then);
 // A sound reply to the previous request (its SEQ) first, then `then`.
 Reaction LateReplyThen(Reaction then);
 
-// A printer at the far end of the line: takes request frames off the wire (in any pieces), logs
-// them, and answers each one by the next reaction of its script, or normally once the script is
-// used up. Its answers are scheduled on the caller's clock.
+// A printer at the far end of the line: takes request frames off the wire (in any pieces) with
+// the printer program's reader, logs them, and answers each one by the next reaction of its
+// script, or normally once the script is used up; a frame the reader rejects gets a NAK. Reply
+// frames and their faults are the program's too. Its normal answers are lenient, unlike the
+// program's command set: every command succeeds with the fields set below, whatever its data,
+// but for an error text asked for a code that is no number. Its answers are scheduled on the
+// caller's clock.
 class VirtualPrinter {
 public:
     // What the normal answers report. Text fields are code page 1251 bytes.
