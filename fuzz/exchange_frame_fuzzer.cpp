@@ -10,6 +10,7 @@
 
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
+#include "core/reply_faults.h"
 #include "fuzz_check.h"
 #include "link/printer_link.h"
 #include "support/fake_link_services.h"
@@ -20,7 +21,7 @@ namespace {
 
 using testing::Emission;
 using testing::FakeLinkServices;
-using testing::FrameDefect;
+using testing::FaultKind;
 using testing::ReceivedFrame;
 using testing::VirtualPrinter;
 
@@ -59,7 +60,9 @@ public:
                 case 2:
                     emit(printer.BuildReply(
                         request, ReplyData(),
-                        static_cast<FrameDefect>(input_.ConsumeIntegralInRange(1, 10))));
+                        testing::Fault(
+                            vprinter::kReplyFrameFaults[input_.ConsumeIntegralInRange<size_t>(
+                                0, vprinter::kReplyFrameFaults.size() - 1)])));
                     break;
                 case 3:
                     emit(std::string(1, kNak));
@@ -71,7 +74,8 @@ public:
                     delay += input_.ConsumeIntegralInRange<uint64_t>(0, 16000);
                     break;
                 case 6:
-                    emit(printer.BuildReply(request, ReplyData(), FrameDefect::kPreviousSequence));
+                    emit(printer.BuildReply(request, ReplyData(),
+                                            testing::Fault(FaultKind::kPreviousSeq)));
                     break;
                 case 7: {
                     // A frame cut short: the printer stops talking part of the way through.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/reply_faults.h"
 #include "support/fake_link_services.h"
 #include "support/virtual_printer.h"
 
@@ -38,7 +39,8 @@ public:
                 break;
             case 4:
                 printer_.Then(
-                    Defective(static_cast<FrameDefect>(input_.ConsumeIntegralInRange(1, 10))));
+                    Defective(vprinter::kReplyFrameFaults[input_.ConsumeIntegralInRange<size_t>(
+                        0, vprinter::kReplyFrameFaults.size() - 1)]));
                 break;
             case 5:
                 printer_.Then(SynBurst(input_.ConsumeIntegralInRange(1, 40), 400, Answer()));

@@ -178,8 +178,7 @@ TEST_F(ExecuteCommandTest, ErrorTextThatNeverComesLeavesTheCodeAfterTwoExchanges
         {"silence", Silence(), 3 * OnReadStep(kStatusFrameSentMs + 500)},
         // Each send waits for its frame to leave the port before the next goes out.
         {"NAK", Nak(), 3 * OnReadStep(kStatusFrameSentMs)},
-        {"broken frame", Defective(FrameDefect::kWrongChecksum),
-         3 * OnReadStep(kStatusFrameSentMs)},
+        {"broken frame", Defective(FaultKind::kBadBcc), 3 * OnReadStep(kStatusFrameSentMs)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,17 +113,17 @@ TEST(FrameExchangeResend, RejectedOrMissingReplyIsFollowedByTheSameFrameAgain) {
     const ResendCase cases[] = {
         {"NAK", Nak(), kRejected},
         {"silence", Silence(), OnReadStep(kStatusFrameSentMs + 500)},
-        {"LEN 50", Defective(FrameDefect::kLenBelowRange), kRejected},
+        {"LEN 50", Defective({.kind = FaultKind::kBadLen, .len_value = 50}), kRejected},
         {"LEN 50 judged on its own", HeaderOnly("0032"), kRejected},
         {"LEN 532 judged on its own", HeaderOnly("0214"), kRejected},
         {"LEN 0 judged on its own", HeaderOnly("0000"), kRejected},
-        {"LEN 532", Defective(FrameDefect::kLenAboveRange), kRejected},
-        {"LEN byte above 0x3F", Defective(FrameDefect::kLenByteOutOfRange), kRejected},
-        {"wrong BCC", Defective(FrameDefect::kWrongChecksum), kRejected},
-        {"BCC byte above 0x3F", Defective(FrameDefect::kChecksumByteOutOfRange), kRejected},
-        {"no ETX", Defective(FrameDefect::kNoEtx), kRejected},
-        {"no ENQ", Defective(FrameDefect::kNoEnq), kRejected},
-        {"no EOT", Defective(FrameDefect::kNoEot), kRejected},
+        {"LEN 532", Defective(FaultKind::kBadLen), kRejected},
+        {"LEN byte above 0x3F", Defective(FaultKind::kBadLenByte), kRejected},
+        {"wrong BCC", Defective(FaultKind::kBadBcc), kRejected},
+        {"BCC byte above 0x3F", Defective(FaultKind::kBadBccByte), kRejected},
+        {"no ETX", Defective(FaultKind::kNoEtx), kRejected},
+        {"no ENQ", Defective(FaultKind::kNoEnq), kRejected},
+        {"no EOT", Defective(FaultKind::kNoEot), kRejected},
     };
     for (const ResendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST(FrameExchangeGivingUp, ThreeFailedSendsEndInTheNotAcknowledgedMessage) {
          u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью"},
         {"silence", Silence(), 44,
          u"ЗОРМ не подтвердил команду 002<. Проверьте ленту перед повторной печатью"},
-        {"bad BCC", Defective(FrameDefect::kWrongChecksum), 255,
+        {"bad BCC", Defective(FaultKind::kBadBcc), 255,
          u"ЗОРМ не подтвердил команду 00??. Проверьте ленту перед повторной печатью"},
     };
     for (const auto& c : cases) {
@@ -248,18 +248,18 @@ TEST_F(FrameExchange, NoiseBeforeTheFrameIsSkipped) {
 TEST_F(FrameExchange, ReplyToAnotherExchangeIsDroppedAndTheRightOneAccepted) {
     const struct {
         const char* name;
-        FrameDefect stranger;
+        FaultKind stranger;
     } cases[] = {
-        {"late reply with the previous SEQ", FrameDefect::kPreviousSequence},
-        {"reply to another command", FrameDefect::kOtherCommand},
+        {"late reply with the previous SEQ", FaultKind::kPreviousSeq},
+        {"reply to another command", FaultKind::kWrongCmd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = printer.received().size();
-        const FrameDefect stranger = c.stranger;
+        const FaultKind stranger = c.stranger;
         printer.Then([stranger](const ReceivedFrame& request, VirtualPrinter& self) {
             return std::vector<Emission>{
-                {0, self.BuildReply(request, "0\tstranger\t", stranger)},
+                {0, self.BuildReply(request, "0\tstranger\t", Fault(stranger))},
                 {100, self.BuildReply(request, "0\tmine\t")},
             };
         });

@@ -15,7 +15,7 @@ namespace quorin::hostcli {
 namespace {
 
 using quorin::testing::FakeLinkServices;
-using quorin::testing::FrameDefect;
+using quorin::testing::FaultKind;
 using quorin::testing::VirtualPrinter;
 
 // The driver's own link on a virtual printer and clock, every byte of it traced.
@@ -82,8 +82,8 @@ TEST(FrameTrace, NamesEveryWayAnExchangeGoesWrong) {
     line.printer.Then(
         quorin::testing::NoiseThen(std::string("\x7e\x00\xff", 3), quorin::testing::Nak()));
     line.printer.Then(
-        quorin::testing::SynBurst(2, 100, quorin::testing::Defective(FrameDefect::kWrongChecksum)));
-    line.printer.Then(quorin::testing::Defective(FrameDefect::kLenAboveRange));
+        quorin::testing::SynBurst(2, 100, quorin::testing::Defective(FaultKind::kBadBcc)));
+    line.printer.Then(quorin::testing::Defective(FaultKind::kBadLen));
     EXPECT_THROW(ExchangeFrame(line.link, 45, {}), DriverError);
     line.printer.Then(quorin::testing::LateReplyThen(quorin::testing::Answer()));
     ExchangeFrame(line.link, 44, "7\t");

@@ -1,7 +1,7 @@
 #include "support/fake_link_services.h"
 
+#include "core/line_pace.h"
 #include "platform/system_failure.h"
-#include "support/paced_line.h"
 
 namespace quorin::testing {
 
@@ -37,7 +37,7 @@ public:
         // A byte the printer put on the line reaches the host once the line has carried it.
         const std::optional<uint64_t> put = printer_.NextDue();
         uint64_t at = 0;
-        if (put && fromPrinter_.ArrivalMs(1, *put) <= until && printer_.NextByte(*put, byte, at)) {
+        if (put && fromPrinter_.ArrivalAt(1, *put) <= until && printer_.NextByte(*put, byte, at)) {
             services_.clock.AdvanceTo(fromPrinter_.Carry(1, at));
             return true;
         }
@@ -59,8 +59,8 @@ private:
     std::u16string comPort_;
     VirtualPrinter& printer_;
     const bool waitForDrain_;
-    PacedLine toPrinter_;
-    PacedLine fromPrinter_;
+    vprinter::LinePace toPrinter_;
+    vprinter::LinePace fromPrinter_;
 };
 
 std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(

@@ -1,48 +1,16 @@
 #include "support/virtual_printer.h"
 
-#include <gtest/gtest.h>
-
-#include <optional>
+#include <charconv>
+#include <stdexcept>
 #include <utility>
 
-#include "common/code_page_1251.h"
+#include "core/code_page.h"
+#include "core/reply_faults.h"
+#include "core/virtual_printer.h"
 
 namespace quorin::testing {
 
 namespace {
-
-// The printer's own reading of the wire, written apart from the driver's so that each checks
-// the other.
-constexpr char kSoh = 0x01;
-constexpr char kEtx = 0x03;
-constexpr char kEot = 0x04;
-constexpr char kEnq = 0x05;
-constexpr char kNakByte = 0x15;
-constexpr char kSynByte = 0x16;
-constexpr size_t kSmallestRequest = 16;
-constexpr size_t kLargestRequest = 512;
-
-void AppendNibbles(std::string& out, uint32_t value) {
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out.push_back(static_cast<char>(0x30 + ((value >> shift) & 0x0F)));
-    }
-}
-
-std::optional<uint32_t> ParseNibbles(std::string_view bytes) {
-    uint32_t value = 0;
-    for (char byte : bytes.substr(0, 4)) {
-        const auto unit = static_cast<uint8_t>(byte);
-        if (unit < 0x30 || unit > 0x3F) return std::nullopt;
-        value = (value << 4) | (unit - 0x30U);
-    }
-    return value;
-}
-
-uint32_t Sum(std::string_view bytes) {
-    uint32_t sum = 0;
-    for (char byte : bytes) sum += static_cast<uint8_t>(byte);
-    return sum & 0xFFFFU;
-}
 
 std::vector<Emission> Then(std::vector<Emission> first, std::vector<Emission> rest) {
     first.insert(first.end(), std::make_move_iterator(rest.begin()),
@@ -50,7 +18,23 @@ std::vector<Emission> Then(std::vector<Emission> first, std::vector<Emission> re
     return first;
 }
 
+std::string Byte(unsigned char byte) { return std::string(1, static_cast<char>(byte)); }
+
 }  // namespace
+
+FaultRule Rule(FaultKind kind) {
+    FaultRule rule;
+    rule.kind = kind;
+    return rule;
+}
+
+vprinter::FaultPlan Fault(FaultKind fault) { return Fault(Rule(fault)); }
+
+vprinter::FaultPlan Fault(const FaultRule& fault) {
+    vprinter::FaultPlan plan;
+    plan.Add(fault);
+    return plan;
+}
 
 Reaction Answer() {
     return [](const ReceivedFrame& request, VirtualPrinter& printer) {
@@ -68,7 +52,7 @@ Reaction Refuse(int32_t resultCode) { return AnswerWith(std::to_string(resultCod
 
 Reaction Nak() {
     return [](const ReceivedFrame&, VirtualPrinter&) {
-        return std::vector<Emission>{{0, std::string(1, kNakByte)}};
+        return std::vector<Emission>{{0, Byte(vprinter::kNak)}};
     };
 }
 
@@ -76,10 +60,12 @@ Reaction Silence() {
     return [](const ReceivedFrame&, VirtualPrinter&) { return std::vector<Emission>{}; };
 }
 
-Reaction Defective(FrameDefect defect) {
-    return [defect](const ReceivedFrame& request, VirtualPrinter& printer) {
+Reaction Defective(FaultKind fault) { return Defective(Rule(fault)); }
+
+Reaction Defective(const FaultRule& fault) {
+    return [plan = Fault(fault)](const ReceivedFrame& request, VirtualPrinter& printer) {
         return std::vector<Emission>{
-            {0, printer.BuildReply(request, printer.NormalData(request), defect)}};
+            {0, printer.BuildReply(request, printer.NormalData(request), plan)}};
     };
 }
 
@@ -96,7 +82,7 @@ Reaction SynBurst(int count, uint64_t intervalMs, Reaction then) {
     return [count, intervalMs, then = std::move(then)](const ReceivedFrame& request,
                                                        VirtualPrinter& printer) {
         std::vector<Emission> syns(static_cast<size_t>(count),
-                                   Emission{intervalMs, std::string(1, kSynByte)});
+                                   Emission{intervalMs, Byte(vprinter::kSyn)});
         return Then(std::move(syns), then(request, printer));
     };
 }
@@ -111,7 +97,7 @@ Reaction NoiseThen(std::string noise, Reaction then) {
 Reaction LateReplyThen(Reaction then) {
     return [then = std::move(then)](const ReceivedFrame& request, VirtualPrinter& printer) {
         std::string late = printer.BuildReply(request, printer.NormalData(request),
-                                              FrameDefect::kPreviousSequence);
+                                              Fault(FaultKind::kPreviousSeq));
         return Then({{0, std::move(late)}}, then(request, printer));
     };
 }
@@ -124,8 +110,20 @@ void VirtualPrinter::Then(int times, const Reaction& reaction) {
 
 void VirtualPrinter::Receive(std::string_view bytes, uint64_t sentAt, uint64_t arrivedAt) {
     writes_.emplace_back(bytes);
-    incoming_.append(bytes);
-    TakeFrames(sentAt, arrivedAt);
+    for (const char byte : bytes) {
+        switch (reader_.Feed(static_cast<unsigned char>(byte))) {
+            case vprinter::RequestReader::Result::kFrame:
+                Take(reader_.Frame(), sentAt, arrivedAt);
+                break;
+            case vprinter::RequestReader::Result::kRejected:
+                TakeRejected(reader_.RejectedBytes(), sentAt, arrivedAt);
+                break;
+            case vprinter::RequestReader::Result::kPending:
+            case vprinter::RequestReader::Result::kSkipped:
+                break;
+        }
+    }
+    reader_.TakeSkippedBytes();
 }
 
 void VirtualPrinter::Put(std::string bytes, uint64_t at) {
@@ -160,17 +158,17 @@ std::vector<int32_t> VirtualPrinter::commands() const {
 
 std::string VirtualPrinter::NormalData(const ReceivedFrame& request) const {
     switch (request.command) {
-        case 255:
+        case vprinter::kCommandReadParameter:
             return "0\t" + columns + "\t";
-        case 90:
+        case vprinter::kCommandModelName:
             return "0\t" + model + "\t";
-        case 100: {
+        case vprinter::kCommandErrorText: {
             const std::string code = request.data.substr(0, request.data.find('\t'));
             int32_t value = 0;
-            try {
-                value = std::stoi(code);
-            } catch (...) {
-                ADD_FAILURE() << "error text asked for a code that is no number: " << code;
+            const auto [end, error] =
+                std::from_chars(code.data(), code.data() + code.size(), value);
+            if (error != std::errc() || end != code.data() + code.size()) {
+                return std::to_string(vprinter::kResultBadData) + "\t";
             }
             const auto text = errorTexts.find(value);
             return "0\t" + code + "\t" +
@@ -182,73 +180,43 @@ std::string VirtualPrinter::NormalData(const ReceivedFrame& request) const {
 }
 
 std::string VirtualPrinter::BuildReply(const ReceivedFrame& request, std::string_view data,
-                                       FrameDefect defect) const {
-    uint32_t length = static_cast<uint32_t>(data.size()) + 51;
-    if (defect == FrameDefect::kLenBelowRange) length = 50;
-    if (defect == FrameDefect::kLenAboveRange) length = 532;
-    uint8_t sequence = request.sequence;
-    if (defect == FrameDefect::kPreviousSequence) {
-        sequence = sequence == 32 ? 255 : static_cast<uint8_t>(sequence - 1);
+                                       const vprinter::FaultPlan& faults) const {
+    vprinter::ReplyFrame reply;
+    reply.seq = request.sequence;
+    reply.command = static_cast<uint16_t>(request.command);
+    reply.data = data;
+    for (size_t i = 0; i < reply.status.size() && i < status.size(); ++i) {
+        reply.status[i] = static_cast<unsigned char>(status[i]);
     }
-    const uint32_t command =
-        static_cast<uint32_t>(request.command) + (defect == FrameDefect::kOtherCommand ? 1 : 0);
-
-    std::string frame(1, kSoh);
-    AppendNibbles(frame, length);
-    if (defect == FrameDefect::kLenByteOutOfRange) frame[2] = 0x40;
-    frame.push_back(static_cast<char>(sequence));
-    AppendNibbles(frame, command);
-    frame.append(data);
-    frame.push_back(defect == FrameDefect::kNoEot ? 0x07 : kEot);
-    std::string block = status;
-    block.resize(8, '\0');
-    frame.append(block);
-    frame.push_back(defect == FrameDefect::kNoEnq ? 0x06 : kEnq);
-    uint32_t checksum = Sum(std::string_view(frame).substr(1));
-    if (defect == FrameDefect::kWrongChecksum) checksum = (checksum + 1) & 0xFFFFU;
-    AppendNibbles(frame, checksum);
-    if (defect == FrameDefect::kChecksumByteOutOfRange) frame.back() = 0x47;
-    frame.push_back(defect == FrameDefect::kNoEtx ? 0x02 : kEtx);
-    return frame;
+    return vprinter::SpoilReply(reply, faults);
 }
 
-void VirtualPrinter::TakeFrames(uint64_t sentAt, uint64_t now) {
-    for (;;) {
-        const size_t start = incoming_.find(kSoh);
-        incoming_.erase(0, start == std::string::npos ? incoming_.size() : start);
-        if (incoming_.size() < 5) return;
-        const std::optional<uint32_t> length = ParseNibbles(std::string_view(incoming_).substr(1));
-        if (!length || *length < kSmallestRequest + 26 || *length > kLargestRequest + 26) {
-            // No frame can start here; answer as a printer does and look for the next SOH.
-            ReceivedFrame broken;
-            broken.raw = incoming_.substr(0, 5);
-            broken.at = now;
-            broken.sentAt = sentAt;
-            received_.push_back(broken);
-            incoming_.erase(0, 1);
-            React(broken, now);
-            continue;
-        }
-        const size_t total = *length - 26;
-        if (incoming_.size() < total) return;
-        ReceivedFrame frame;
-        frame.raw = incoming_.substr(0, total);
-        incoming_.erase(0, total);
-        frame.at = now;
-        frame.sentAt = sentAt;
-        frame.sentOverEarlierFrame = !received_.empty() && sentAt < received_.back().at;
-        frame.sequence = static_cast<uint8_t>(frame.raw[5]);
-        const std::optional<uint32_t> command = ParseNibbles(std::string_view(frame.raw).substr(6));
-        frame.command = command ? static_cast<int32_t>(*command) : -1;
-        const size_t enq = total - 6;
-        frame.data = frame.raw.substr(10, enq - 10);
-        const std::optional<uint32_t> checksum =
-            ParseNibbles(std::string_view(frame.raw).substr(enq + 1));
-        frame.intact = frame.raw[enq] == kEnq && frame.raw.back() == kEtx && command && checksum &&
-                       *checksum == Sum(std::string_view(frame.raw).substr(1, enq));
-        received_.push_back(frame);
-        React(frame, now);
+void VirtualPrinter::Take(const vprinter::RequestFrame& request, uint64_t sentAt, uint64_t now) {
+    ReceivedFrame frame;
+    frame.sequence = request.seq;
+    frame.command = request.command;
+    frame.data = request.data;
+    frame.raw = request.wire;
+    frame.intact = true;
+    frame.at = now;
+    frame.sentAt = sentAt;
+    frame.sentOverEarlierFrame = !received_.empty() && sentAt < received_.back().at;
+    received_.push_back(frame);
+    React(frame, now);
+}
+
+void VirtualPrinter::TakeRejected(const std::string& bytes, uint64_t sentAt, uint64_t now) {
+    ReceivedFrame frame;
+    frame.raw = bytes;
+    if (bytes.size() > 5) frame.sequence = static_cast<uint8_t>(bytes[5]);
+    if (bytes.size() >= 10) {
+        const std::optional<uint16_t> command = vprinter::ReadNibbles(bytes.substr(6, 4));
+        if (command) frame.command = *command;
     }
+    frame.at = now;
+    frame.sentAt = sentAt;
+    received_.push_back(frame);
+    React(frame, now);
 }
 
 void VirtualPrinter::React(const ReceivedFrame& request, uint64_t now) {
@@ -270,14 +238,11 @@ void VirtualPrinter::React(const ReceivedFrame& request, uint64_t now) {
 }
 
 std::string Cp1251(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t character : text) {
-        uint8_t byte = 0;
-        EXPECT_TRUE(UnicodeToCp1251(character, byte))
-            << "no code page 1251 byte for U+" << std::hex << static_cast<unsigned>(character);
-        bytes.push_back(static_cast<char>(byte));
-    }
-    return bytes;
+    std::string utf8;
+    for (char16_t character : text) vprinter::AppendUtf8(utf8, character);
+    const std::optional<std::string> bytes = vprinter::Utf8ToCp1251(utf8);
+    if (!bytes) throw std::invalid_argument("test text outside code page 1251");
+    return *bytes;
 }
 
 }  // namespace quorin::testing

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fault_script.h"
+#include "core/wire_frame.h"
+
 namespace quorin::testing {
 
 // One request frame as the printer took it off the line.
@@ -31,21 +34,10 @@ struct Emission {
     std::string bytes;
 };
 
-// Faults a reply frame can carry on purpose. Apart from the fault named, the frame is sound (the
-// checksum is recomputed where the fault lies inside the summed bytes).
-enum class FrameDefect {
-    kNone,
-    kLenBelowRange,      // LEN 50
-    kLenAboveRange,      // LEN 532
-    kLenByteOutOfRange,  // a LEN byte above 0x3F
-    kWrongChecksum,      // BCC one more than the sum
-    kChecksumByteOutOfRange,
-    kNoEtx,  // ETX replaced by another byte
-    kNoEnq,
-    kNoEot,
-    kPreviousSequence,  // the SEQ of the request before this one
-    kOtherCommand,      // CMD of another command
-};
+// The faults a reply can carry are the printer program's own (core/fault_script.h): one
+// vocabulary for the printer in the tests and the printer on a pseudo-terminal.
+using vprinter::FaultKind;
+using vprinter::FaultRule;
 
 class VirtualPrinter;
 
@@ -57,7 +49,9 @@ Reaction AnswerWith(std::string data);  // a sound reply carrying exactly this D
 Reaction Refuse(int32_t resultCode);    // a sound reply whose result code is not 0
 Reaction Nak();
 Reaction Silence();
-Reaction Defective(FrameDefect defect);  // the normal answer with one fault
+// The normal answer with one fault; a bad LEN is 532 unless the rule says otherwise.
+Reaction Defective(FaultKind fault);
+Reaction Defective(const FaultRule& fault);
 Reaction After(uint64_t delayMs, Reaction then);
 // `count` SYN bytes `intervalMs` apart, the first `intervalMs` after the request, then `then`.
 Reaction SynBurst(int count, uint64_t intervalMs, Reaction then);
@@ -65,9 +59,13 @@ Reaction NoiseThen(std::string noise, Reaction then);
 // A sound reply to the previous request (its SEQ) first, then `then`.
 Reaction LateReplyThen(Reaction then);
 
-// A printer at the far end of the line: takes request frames off the wire (in any pieces), logs
-// them, and answers each one by the next reaction of its script, or normally once the script is
-// used up. Its answers are scheduled on the caller's clock.
+// A printer at the far end of the line: takes request frames off the wire (in any pieces) with
+// the printer program's reader, logs them, and answers each one by the next reaction of its
+// script, or normally once the script is used up; a frame the reader rejects gets a NAK. Reply
+// frames and their faults are the program's too. Its normal answers are lenient, unlike the
+// program's command set: every command succeeds with the fields set below, whatever its data,
+// but for an error text asked for a code that is no number. Its answers are scheduled on the
+// caller's clock.
 class VirtualPrinter {
 public:
     // What the normal answers report. Text fields are code page 1251 bytes.
@@ -105,15 +103,16 @@ public:
 
     // The normal answer's DATA for a request.
     std::string NormalData(const ReceivedFrame& request) const;
-    // A reply frame to `request` with the printer's status bytes and the given fault.
+    // A reply frame to `request` with the printer's status bytes and the given faults.
     std::string BuildReply(const ReceivedFrame& request, std::string_view data,
-                           FrameDefect defect = FrameDefect::kNone) const;
+                           const vprinter::FaultPlan& faults = {}) const;
 
 private:
-    void TakeFrames(uint64_t sentAt, uint64_t now);
+    void Take(const vprinter::RequestFrame& frame, uint64_t sentAt, uint64_t now);
+    void TakeRejected(const std::string& bytes, uint64_t sentAt, uint64_t now);
     void React(const ReceivedFrame& request, uint64_t now);
 
-    std::string incoming_;
+    vprinter::RequestReader reader_;
     std::vector<ReceivedFrame> received_;
     std::vector<std::string> writes_;
     std::deque<Reaction> script_;
@@ -121,8 +120,13 @@ private:
     std::multimap<uint64_t, char> pending_;  // due time → byte, in the order they were put
 };
 
-// Unicode text as the printer's code page 1251 bytes (test data only; every character must
-// exist in the code page).
+// One fault with its settings at their defaults, and a plan of one fault for BuildReply.
+FaultRule Rule(FaultKind kind);
+vprinter::FaultPlan Fault(FaultKind fault);
+vprinter::FaultPlan Fault(const FaultRule& fault);
+
+// Unicode text as the printer's code page 1251 bytes (test data only: a character the code page
+// lacks throws std::invalid_argument).
 std::string Cp1251(std::u16string_view text);
 
 }  // namespace quorin::testing

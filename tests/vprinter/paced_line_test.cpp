@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "host_wire.h"
 #include "printer_under_test.h"
+#include "wire_bytes.h"
 
 namespace vprinter_test {
 namespace {
@@ -15,11 +15,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSentOverEarlier = "rx frame sent while an earlier one was still arriving";
 
+const std::string kLineTail = "\t0\t0\t0\t0\t0\t";
+
 // A text line whose frame is 100 bytes: 834 ms at 1200 baud.
 std::string HundredByteTextLine() {
-    const std::string fields = "\t0\t0\t0\t0\t0\t";
-    return std::string(100 - 16 - fields.size(), 'x') + fields;
+    return std::string(100 - 16 - kLineTail.size(), 'x') + kLineTail;
 }
+
+// That text line as a host writes it with SEQ 64 and 65, and the printer's replies.
+const std::string kHundredBytes64 =
+    Bytes({"\x01", "007>@002:", HundredByteTextLine(), "\x05", "2544", "\x03"});
+const std::string kHundredBytes65 =
+    Bytes({"\x01", "007>A002:", HundredByteTextLine(), "\x05", "2545", "\x03"});
+const std::string kReply64 =
+    Bytes({"\x01", "0035@002:0\t", "\x04", kNoStatus, "\x05", "0216", "\x03"});
+const std::string kReply65 =
+    Bytes({"\x01", "0035A002:0\t", "\x04", kNoStatus, "\x05", "0217", "\x03"});
 
 TEST(PacedVirtualPrinter, AnswersOnlyOnceTheRequestAndTheReplyHaveCrossedTheLine) {
     PrinterUnderTest printer({{"--pace-baud", "1200", "--columns", "200"}, "", true});
@@ -36,12 +47,10 @@ TEST(PacedVirtualPrinter, CopyWrittenWhileTheFirstIsStillArrivingIsLogged) {
     PrinterUnderTest printer({{"--pace-baud", "1200", "--columns", "200"}, "", true});
     ASSERT_TRUE(printer.Ready());
     // Both copies in one write: the second is on the line before the first can have arrived.
-    const std::string frame = RequestFrame(0x40, 42, HundredByteTextLine());
-    printer.Send(frame + frame);
+    ASSERT_EQ(kHundredBytes64.size(), 100U);
+    printer.Send(kHundredBytes64 + kHundredBytes64);
     for (int copy = 0; copy < 2; ++copy) {
-        const auto reply = printer.ReadReply();
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(reply->data, "0\t");
+        EXPECT_EQ(printer.Read(kReply64.size()), kReply64);
     }
     const std::string log = printer.ReadFile("log");
     EXPECT_NE(log.find(std::string(kSentOverEarlier) + ": a copy of it"), std::string::npos) << log;
@@ -51,12 +60,9 @@ TEST(PacedVirtualPrinter, CopyWrittenWhileTheFirstIsStillArrivingIsLogged) {
 TEST(PacedVirtualPrinter, CopyWrittenAfterTheReplyIsOnlyARepeat) {
     PrinterUnderTest printer({{"--pace-baud", "9600", "--columns", "200"}, "", true});
     ASSERT_TRUE(printer.Ready());
-    const std::string frame = RequestFrame(0x41, 42, HundredByteTextLine());
     for (int copy = 0; copy < 2; ++copy) {
-        printer.Send(frame);
-        const auto reply = printer.ReadReply();
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(reply->data, "0\t");
+        printer.Send(kHundredBytes65);
+        EXPECT_EQ(printer.Read(kReply65.size()), kReply65);
     }
     const std::string log = printer.ReadFile("log");
     EXPECT_EQ(log.find(kSentOverEarlier), std::string::npos) << log;

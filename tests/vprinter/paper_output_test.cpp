@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "host_wire.h"
+#include "core/code_page.h"
 #include "printer_under_test.h"
+#include "wire_bytes.h"
 
 namespace vprinter_test {
 namespace {
 
 const std::string kLineTail = "\t0\t0\t0\t0\t0\t";
+
+std::string Cp1251(std::string_view utf8) { return vprinter::Utf8ToCp1251(utf8).value(); }
 
 // The preview's documented geometry.
 constexpr int kMargin = 16;
@@ -101,12 +104,15 @@ TEST(VirtualPrinterPaper, CutLineSpansThePrintWidth) {
 TEST(VirtualPrinterPaper, LogShowsEachFrameAndItsAnswer) {
     PrinterUnderTest printer(PrinterUnderTest::Setup{{}, "nak cmd=44\n", true});
     ASSERT_TRUE(printer.Ready());
-    printer.Send(RequestFrame(40, 42, Cp1251("Тест") + kLineTail));
-    ASSERT_TRUE(printer.ReadReply());
-    printer.Send(RequestFrame(41, 44, "2\t"));
-    ASSERT_EQ(printer.Read(1), std::string(1, kNak));
-    printer.Send(RequestFrame(42, 90, "1\t"));
-    ASSERT_TRUE(printer.ReadReply());
+    // Frames as a host writes them: the text line "Тест", a feed and the model name.
+    printer.Send(Bytes({"\x01", "0039(002:", Cp1251("Тест"), kLineTail, "\x05", "0685", "\x03"}));
+    ASSERT_EQ(printer.Read(27),
+              Bytes({"\x01", "0035(002:0\t", "\x04", kNoStatus, "\x05", "01?>", "\x03"}));
+    printer.Send(Bytes({"\x01", "002<)002<2\t", "\x05", "0205", "\x03"}));
+    ASSERT_EQ(printer.Read(1), "\x15");
+    printer.Send(Bytes({"\x01", "002<*005:1\t", "\x05", "0206", "\x03"}));
+    ASSERT_EQ(printer.Read(36),
+              Bytes({"\x01", "003>*005:0\tZORM-100\t", "\x04", kNoStatus, "\x05", "041;", "\x03"}));
 
     const std::string log = printer.ReadFile("log");
     for (const std::string expected : {

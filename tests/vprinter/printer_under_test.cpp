@@ -15,6 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "common/driver_error.h"
+#include "platform/posix/serial_device.h"
+#include "support/host_fixture.h"
+
 extern char** environ;
 
 namespace vprinter_test {
@@ -99,6 +103,12 @@ PrinterUnderTest::PrinterUnderTest(Setup setup) : folder_(MakeFolder()) {
         arguments.push_back(File("script").string());
     }
     arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    // The driver's link waits as long as a line at the printer's pace needs.
+    for (std::size_t i = 0; i + 1 < setup.arguments.size(); ++i) {
+        if (setup.arguments[i] == "--pace-baud") {
+            baud_ = static_cast<std::uint32_t>(std::stoul(setup.arguments[i + 1]));
+        }
+    }
 
     std::vector<char*> argv;
     for (auto& argument : arguments) {
@@ -146,6 +156,7 @@ PrinterUnderTest::PrinterUnderTest(Setup setup) : folder_(MakeFolder()) {
 }
 
 PrinterUnderTest::~PrinterUnderTest() {
+    link_.port.reset();
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -162,13 +173,6 @@ PrinterUnderTest::~PrinterUnderTest() {
 
 void PrinterUnderTest::Send(const std::string& bytes) {
     ASSERT_EQ(write(port_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
-unsigned char PrinterUnderTest::SendRequest(std::uint16_t command, const std::string& data) {
-    const unsigned char seq = next_seq_;
-    next_seq_ = next_seq_ == 255 ? 32 : next_seq_ + 1;
-    Send(RequestFrame(seq, command, data));
-    return seq;
 }
 
 std::string PrinterUnderTest::Read(std::size_t count) {
@@ -197,47 +201,22 @@ std::string PrinterUnderTest::Read(std::size_t count) {
     return bytes;
 }
 
-std::optional<ReplyParts> PrinterUnderTest::ReadReply(std::string* before) {
-    std::string skipped;
-    while (true) {
-        const std::string byte = Read(1);
-        if (byte.empty()) {
-            return std::nullopt;
-        }
-        if (byte[0] == kSoh) {
-            break;
-        }
-        skipped += byte;
-    }
-    if (before != nullptr) {
-        *before = skipped;
-    }
-    const std::string len_bytes = Read(4);
-    const auto len = FromNibbles(len_bytes);
-    if (!len || *len < 51) {
-        ADD_FAILURE() << "unreadable LEN in the reply";
-        return std::nullopt;
-    }
-    const std::string rest = Read(*len - 26 - 5);
-    return SplitReply(std::string(1, kSoh) + len_bytes + rest);
-}
-
 std::string PrinterUnderTest::Exchange(std::uint16_t command, const std::string& data) {
-    const unsigned char seq = SendRequest(command, data);
-    std::string before;
-    const auto reply = ReadReply(&before);
-    if (!reply) {
-        ADD_FAILURE() << "no reply to command " << command;
+    try {
+        if (!link_.port) {
+            link_.port = quorin::platform::OpenSerialDevice(slave_path_, baud_);
+            link_.clock = &quorin::platform::SystemLinkServices().Clock();
+            link_.baudRate = baud_;
+        }
+        return quorin::ExchangeFrame(link_, command, data).data;
+    } catch (const quorin::DriverError& error) {
+        ADD_FAILURE() << "command " << command << ": " << quorin::testing::Utf8(error.message());
         return {};
     }
-    EXPECT_EQ(before, "");
-    EXPECT_EQ(reply->seq, seq);
-    EXPECT_EQ(reply->cmd, Nibbles(command));
-    EXPECT_EQ(reply->bcc, reply->computed_bcc);
-    return reply->data;
 }
 
 void PrinterUnderTest::ClosePort() {
+    link_.port.reset();
     if (port_ >= 0) {
         close(port_);
         port_ = -1;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host_wire.h"
+#include "link/printer_link.h"
 
 namespace vprinter_test {
 
@@ -37,20 +37,16 @@ public:
     // False when the printer did not come up; the reason went to the test log.
     bool Ready() const { return port_ >= 0; }
 
+    // Raw bytes on the port, for frames written out byte for byte in the test.
     void Send(const std::string& bytes);
-    // Sends a request with the next sequence number and returns that number.
-    unsigned char SendRequest(std::uint16_t command, const std::string& data);
-
     // Reads exactly `count` bytes; fewer only when the patience ran out (a failure is recorded).
     std::string Read(std::size_t count);
-    // Reads bytes up to the next SOH, then one whole frame as its LEN field measures it.
-    // `before` receives what came ahead of the SOH. Nothing on timeout or an unreadable LEN.
-    std::optional<ReplyParts> ReadReply(std::string* before = nullptr);
 
-    // A request and the data of its reply, which must be a proper frame answering it.
+    // One command through the driver's own link on the same port, as a host sends it; the DATA
+    // of the reply it accepted. The driver checks the frame, so the test need not.
     std::string Exchange(std::uint16_t command, const std::string& data);
 
-    // Closes the test's end of the port, as a driver does when it is done.
+    // Closes the test's ends of the port, as a driver does when it is done.
     void ClosePort();
 
     // Sends the signal, then returns the exit status; nothing if it did not end in time.
@@ -69,7 +65,8 @@ private:
     pid_t pid_ = -1;
     int port_ = -1;
     std::string slave_path_;
-    unsigned char next_seq_ = 0x20;
+    std::uint32_t baud_ = 115200;
+    quorin::PrinterLink link_;
 };
 
 std::string PrinterBinary();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host_wire.h"
 #include "printer_under_test.h"
 
 namespace vprinter_test {

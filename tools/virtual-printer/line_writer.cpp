@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "stop_signals.h"
@@ -11,26 +10,25 @@
 namespace vprinter {
 namespace {
 
-constexpr int kBitsPerByte = 10;
 constexpr std::chrono::milliseconds kBlockedLimit{1000};
+constexpr std::uint64_t kTicksPerSecond = 1000000;
 
 }  // namespace
 
-LineWriter::LineWriter(int fd, unsigned pace_baud) : fd_(fd) {
-    if (pace_baud > 0) {
-        byte_time_ = std::chrono::nanoseconds(1000000000LL * kBitsPerByte / pace_baud);
-    }
-}
+LineWriter::LineWriter(int fd, unsigned pace_baud) : fd_(fd), pace_(pace_baud, kTicksPerSecond) {}
 
 LineWriter::Result LineWriter::Write(std::string_view bytes) {
-    if (byte_time_.count() == 0) {
+    if (pace_.Speed() == 0) {
         return WriteSome(bytes);
     }
-    next_byte_ = std::max(next_byte_, StopSignals::Clock::now());
+    // Bytes written now go out one after another, each after the one before it has crossed.
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(StopSignals::Clock::now() - started_)
+            .count());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // A byte reaches the far end once its last bit has crossed the line.
-        next_byte_ += byte_time_;
-        const auto wake = StopSignals::WaitUntil(-1, 0, next_byte_);
+        const auto arrival = started_ + std::chrono::microseconds(pace_.Carry(1, now));
+        const auto wake = StopSignals::WaitUntil(-1, 0, arrival);
         if (wake == StopSignals::Wake::kStop) {
             return Result::kStopped;
         }

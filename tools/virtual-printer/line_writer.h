@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "core/line_pace.h"
+
 namespace vprinter {
 
 // Writes the printer's bytes to the line, optionally no faster than a real serial line at a
@@ -19,8 +21,9 @@ private:
     Result WriteSome(std::string_view bytes);
 
     int fd_;
-    std::chrono::nanoseconds byte_time_{0};
-    std::chrono::steady_clock::time_point next_byte_{};
+    // Counted in microseconds since the writer was made.
+    LinePace pace_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vprinter

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_display.h"
+#include "core/byte_display.h"
+#include "core/fault_script.h"
+#include "core/virtual_printer.h"
 #include "exchange_log.h"
-#include "fault_script.h"
 #include "line_writer.h"
 #include "options.h"
 #include "printer_session.h"
@@ -16,7 +17,6 @@
 #include "receipt_image.h"
 #include "stop_signals.h"
 #include "text_receipt.h"
-#include "virtual_printer.h"
 
 namespace {
 

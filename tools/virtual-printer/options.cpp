@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "code_page.h"
-#include "fault_script.h"
+#include "core/code_page.h"
+#include "core/fault_script.h"
 
 namespace vprinter {
 namespace {

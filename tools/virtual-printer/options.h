@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "virtual_printer.h"
+#include "core/virtual_printer.h"
 
 namespace vprinter {
 

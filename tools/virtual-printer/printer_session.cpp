@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "byte_display.h"
-#include "code_page.h"
+#include "core/byte_display.h"
+#include "core/code_page.h"
 
 namespace vprinter {
 namespace {
@@ -17,29 +17,10 @@ namespace {
 // A request frame is written in one go; a gap this long inside one means it will not be
 // finished.
 constexpr std::chrono::milliseconds kFrameGapLimit{500};
-constexpr std::array<unsigned char, 7> kNoiseCycle = {0x00, 0x03, 0xFF, 0x7E, 0x04, 0x30, 0x0A};
 // A NAK sent at one line speed as a receiver at another speed takes it.
 constexpr std::string_view kGarbledNak = "\xF8\x80";
-// Stands in for a control byte that a fault leaves out.
-constexpr char kMissingByte = 0x00;
-
-unsigned char NextSeq(unsigned char seq) {
-    return seq == 255 ? 32 : static_cast<unsigned char>(seq + 1);
-}
-unsigned char PreviousSeq(unsigned char seq) {
-    return seq <= 32 ? 255 : static_cast<unsigned char>(seq - 1);
-}
-
-std::string Notes(const FaultPlan& plan) {
-    if (plan.notes.empty()) {
-        return {};
-    }
-    std::string text = "; script:";
-    for (const auto& note : plan.notes) {
-        text += " " + note;
-    }
-    return text;
-}
+// The line's pace is reckoned in microseconds since the session began.
+constexpr std::uint64_t kPaceTicksPerSecond = 1000000;
 
 }  // namespace
 
@@ -47,14 +28,14 @@ PrinterSession::PrinterSession(PseudoTerminal& line, VirtualPrinter& printer, Fa
                                LineWriter& writer, ExchangeLog& log, TextReceipt& text,
                                ReceiptImage& image, SessionSettings settings)
     : line_(line),
-      printer_(printer),
       script_(script),
       writer_(writer),
       log_(log),
       text_(text),
       image_(image),
       settings_(std::move(settings)),
-      pace_(settings_.pace_baud) {}
+      responder_(printer, script),
+      pace_(settings_.pace_baud, kPaceTicksPerSecond) {}
 
 void PrinterSession::Run() {
     while (!finished_) {
@@ -71,6 +52,15 @@ void PrinterSession::Run() {
         }
         ReadAvailable();
     }
+}
+
+std::uint64_t PrinterSession::PaceTicks(StopSignals::Clock::time_point at) const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(at - started_).count());
+}
+
+StopSignals::Clock::time_point PrinterSession::PaceTime(std::uint64_t ticks) const {
+    return started_ + std::chrono::microseconds(ticks);
 }
 
 void PrinterSession::ReadAvailable() {
@@ -103,9 +93,9 @@ void PrinterSession::TakeIncoming() {
         const auto [byte, read_at] = incoming_.front();
         incoming_.pop_front();
         if (!reader_.InsideFrame() && byte == kSoh) {
-            frame_sent_over_earlier_ = pace_.BusyAt(read_at);
+            frame_sent_over_earlier_ = pace_.BusyAt(PaceTicks(read_at));
         }
-        const auto arrival = pace_.Arrive(read_at);
+        const auto arrival = PaceTime(pace_.Carry(1, PaceTicks(read_at)));
         const RequestReader::Result result = reader_.Feed(byte);
         if (result == RequestReader::Result::kFrame || result == RequestReader::Result::kRejected) {
             // The printer acts on a frame once its last byte is in, not when it was written.
@@ -120,7 +110,7 @@ void PrinterSession::TakeIncoming() {
             case RequestReader::Result::kFrame:
                 LogSkipped();
                 if (frame_sent_over_earlier_) {
-                    const bool copy = last_ && last_->request_wire == reader_.Frame().wire;
+                    const bool copy = responder_.IsLastFrame(reader_.Frame().wire);
                     log_.Line(std::string("rx frame sent while an earlier one was still arriving") +
                               (copy ? ": a copy of it" : ""));
                 }
@@ -137,9 +127,10 @@ void PrinterSession::TakeIncoming() {
         }
     }
     LogSkipped();
-    frame_gap_deadline_ = reader_.InsideFrame()
-                              ? std::max(StopSignals::Clock::now(), pace_.FreeAt()) + kFrameGapLimit
-                              : StopSignals::Clock::time_point::max();
+    frame_gap_deadline_ =
+        reader_.InsideFrame()
+            ? std::max(StopSignals::Clock::now(), PaceTime(pace_.FreeAt())) + kFrameGapLimit
+            : StopSignals::Clock::time_point::max();
 }
 
 // Keeps reading the terminal while the line is still delivering a frame, so that bytes written
@@ -191,119 +182,32 @@ void PrinterSession::LogSkipped() {
 }
 
 void PrinterSession::HandleFrame(const RequestFrame& request) {
-    FaultPlan plan = script_.PlanFor(request.command);
-    const std::string head = "rx SEQ=" + std::to_string(request.seq) +
-                             " CMD=" + std::to_string(request.command) +
-                             " DATA=" + ShowBytes(request.data);
-    if (plan.silent) {
-        log_.Line(head + " => no answer" + Notes(plan));
+    const Answer answer = responder_.Respond(request);
+    if (answer.silent) {
+        log_.Line(answer.log);
         return;
     }
-    if (plan.nak) {
-        log_.Line(head + " => NAK" + Notes(plan));
+    if (answer.nak) {
+        log_.Line(answer.log);
         writer_.Write(std::string(1, static_cast<char>(kNak)));
         return;
     }
-
-    const bool repeat = last_ && last_->request_wire == request.wire;
-    CommandOutcome outcome;
-    std::string what;
-    if (repeat) {
-        // A re-sent frame the printer already carried out: answer again, print nothing twice.
-        outcome = last_->outcome;
-        outcome.paper.reset();
-        what = "repeated reply (already executed)";
-    } else {
-        if (plan.error) {
-            outcome = printer_.Refuse(plan.error->first, plan.error->second);
-        } else {
-            outcome = printer_.Execute(request.command, request.data);
-        }
-        if (plan.fields) {
-            outcome.reply_data = *plan.fields;
-        }
-        if (plan.status) {
-            outcome.status = *plan.status;
-        }
-        what = "reply";
+    if (answer.outcome.paper) {
+        Record(*answer.outcome.paper);
     }
+    log_.Line(answer.log);
 
-    const ReplyFrame reply{request.seq, request.command, outcome.reply_data, outcome.status};
-    const std::string frame = SpoilReply(reply, plan);
-    const std::string late = plan.late_duplicate ? LateDuplicate(request, outcome) : std::string();
-    if (!repeat) {
-        earlier_reply_ = last_ ? last_->reply_frame : std::string();
-        last_ = Executed{request.wire, outcome, BuildReplyFrame(reply)};
-        if (outcome.paper) {
-            Record(*outcome.paper);
-        }
-    }
-    log_.Line(head + " => " + what + " DATA=" + ShowBytes(outcome.reply_data) +
-              " STATUS=" + ShowStatus(outcome.status) + Notes(plan));
-
-    if (!Deliver(plan, late, frame)) {
+    if (!Deliver(answer)) {
         return;
     }
-    if (settings_.exit_after_cut && !repeat && outcome.paper &&
-        outcome.paper->kind == PaperEvent::Kind::kCut) {
+    if (settings_.exit_after_cut && answer.outcome.paper &&
+        answer.outcome.paper->kind == PaperEvent::Kind::kCut) {
         WaitForClientToClose();
         finished_ = true;
     }
 }
 
-std::string PrinterSession::SpoilReply(const ReplyFrame& reply, const FaultPlan& plan) const {
-    ReplyFrame sent = reply;
-    if (plan.wrong_seq) {
-        sent.seq = NextSeq(sent.seq);
-    }
-    if (plan.wrong_cmd) {
-        sent.command = static_cast<std::uint16_t>(sent.command + 1);
-    }
-    std::string frame = BuildReplyFrame(sent);
-    const ReplyLayout layout = ReplyLayoutFor(sent.data.size());
-    if (plan.len || plan.no_eot || plan.no_enq) {
-        if (plan.len) {
-            std::string len;
-            AppendNibbles(len, *plan.len);
-            frame.replace(1, 4, len);
-        }
-        if (plan.no_eot) {
-            frame[layout.eot] = kMissingByte;
-        }
-        if (plan.no_enq) {
-            frame[layout.enq] = kMissingByte;
-        }
-        // The checksum matches the bytes as sent, so only the spoilt field is wrong.
-        std::string bcc;
-        AppendNibbles(bcc, FrameChecksum(std::string_view(frame).substr(1, layout.enq)));
-        frame.replace(layout.bcc, 4, bcc);
-    }
-    if (plan.bad_bcc) {
-        const auto bcc = ReadNibbles(std::string_view(frame).substr(layout.bcc, 4));
-        std::string wrong;
-        AppendNibbles(wrong, static_cast<std::uint16_t>(bcc.value_or(0) + 1));
-        frame.replace(layout.bcc, 4, wrong);
-    }
-    if (plan.no_etx) {
-        frame[layout.etx] = kMissingByte;
-    }
-    return frame;
-}
-
-std::string PrinterSession::LateDuplicate(const RequestFrame& request,
-                                          const CommandOutcome& outcome) const {
-    const bool repeat = last_ && last_->request_wire == request.wire;
-    const std::string& earlier = repeat ? earlier_reply_ : (last_ ? last_->reply_frame : "");
-    if (!earlier.empty()) {
-        return earlier;
-    }
-    // Nothing was answered before: make up the answer an exchange before this one would have had.
-    return BuildReplyFrame(
-        ReplyFrame{PreviousSeq(request.seq), request.command, outcome.reply_data, outcome.status});
-}
-
-bool PrinterSession::Deliver(const FaultPlan& plan, const std::string& late,
-                             const std::string& frame) {
+bool PrinterSession::Deliver(const Answer& answer) {
     const auto write = [&](const std::string& bytes) {
         const auto result = writer_.Write(bytes);
         if (result == LineWriter::Result::kBlocked) {
@@ -311,36 +215,30 @@ bool PrinterSession::Deliver(const FaultPlan& plan, const std::string& late,
         }
         return result == LineWriter::Result::kWritten;
     };
-    if (plan.delay_ms > 0 &&
-        StopSignals::Sleep(std::chrono::milliseconds(plan.delay_ms)) == StopSignals::Wake::kStop) {
+    if (answer.delay_ms > 0 && StopSignals::Sleep(std::chrono::milliseconds(answer.delay_ms)) ==
+                                   StopSignals::Wake::kStop) {
         return false;
     }
-    if (plan.syn_ms > 0) {
-        const auto end = StopSignals::Clock::now() + std::chrono::milliseconds(plan.syn_ms);
+    if (answer.syn_ms > 0) {
+        const auto end = StopSignals::Clock::now() + std::chrono::milliseconds(answer.syn_ms);
         while (StopSignals::Clock::now() < end) {
             if (!write(std::string(1, static_cast<char>(kSyn)))) {
                 return false;
             }
             const auto next = std::min(
-                end, StopSignals::Clock::now() + std::chrono::milliseconds(plan.syn_every_ms));
+                end, StopSignals::Clock::now() + std::chrono::milliseconds(answer.syn_every_ms));
             if (StopSignals::WaitUntil(-1, 0, next) == StopSignals::Wake::kStop) {
                 return false;
             }
         }
     }
-    if (!late.empty() && !write(late)) {
+    if (!answer.late.empty() && !write(answer.late)) {
         return false;
     }
-    if (plan.noise_bytes > 0) {
-        std::string noise;
-        for (unsigned i = 0; i < plan.noise_bytes; ++i) {
-            noise.push_back(static_cast<char>(kNoiseCycle[i % kNoiseCycle.size()]));
-        }
-        if (!write(noise)) {
-            return false;
-        }
+    if (!answer.noise.empty() && !write(answer.noise)) {
+        return false;
     }
-    return write(frame);
+    return write(answer.frame);
 }
 
 void PrinterSession::Record(const PaperEvent& event) {

@@ -2,20 +2,22 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/fault_script.h"
+#include "core/frame_responder.h"
+#include "core/line_pace.h"
+#include "core/virtual_printer.h"
 #include "exchange_log.h"
-#include "fault_script.h"
-#include "line_pace.h"
 #include "line_writer.h"
 #include "pseudo_terminal.h"
 #include "receipt_image.h"
 #include "stop_signals.h"
 #include "text_receipt.h"
-#include "virtual_printer.h"
 
 namespace vprinter {
 
@@ -39,12 +41,9 @@ public:
     void WritePreview();
 
 private:
-    struct Executed {
-        std::string request_wire;
-        CommandOutcome outcome;
-        std::string reply_frame;
-    };
-
+    // Moments on the paced line, counted from the start of the session.
+    std::uint64_t PaceTicks(StopSignals::Clock::time_point at) const;
+    StopSignals::Clock::time_point PaceTime(std::uint64_t ticks) const;
     void ReadAvailable();
     // Reads what the terminal holds, stamped with the moment it was read; read()'s result.
     ssize_t ReadIntoIncoming();
@@ -54,31 +53,30 @@ private:
     // True when the client's line speed differs from the printer's: then the bytes are garbage.
     bool HeardAtWrongSpeed();
     void LogSkipped();
-    std::string SpoilReply(const ReplyFrame& reply, const FaultPlan& plan) const;
-    std::string LateDuplicate(const RequestFrame& request, const CommandOutcome& outcome) const;
-    bool Deliver(const FaultPlan& plan, const std::string& late, const std::string& frame);
+    // Puts the answer on the line; false when it could not be sent whole.
+    bool Deliver(const Answer& answer);
     void Record(const PaperEvent& event);
     void WaitForClientToClose();
 
     PseudoTerminal& line_;
-    VirtualPrinter& printer_;
     FaultScript& script_;
     LineWriter& writer_;
     ExchangeLog& log_;
     TextReceipt& text_;
     ReceiptImage& image_;
     SessionSettings settings_;
+    FrameResponder responder_;
 
     RequestReader reader_;
-    ArrivalPace pace_;
+    const StopSignals::Clock::time_point started_ = StopSignals::Clock::now();
+    // The driver's bytes as the line delivers them: the first no sooner than the driver wrote
+    // it, one after another at the line's speed.
+    LinePace pace_;
     // Bytes read from the terminal and not yet taken by the reader, with when they were read.
     std::deque<std::pair<unsigned char, StopSignals::Clock::time_point>> incoming_;
     // The frame being read was written while an earlier one was still arriving.
     bool frame_sent_over_earlier_ = false;
     StopSignals::Clock::time_point frame_gap_deadline_ = StopSignals::Clock::time_point::max();
-    std::optional<Executed> last_;
-    // The reply of the exchange before the last one, for late duplicates.
-    std::string earlier_reply_;
     bool finished_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "code_page.h"
+#include "core/code_page.h"
 #include "text_receipt.h"
 
 namespace vprinter {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "paper.h"
+#include "core/paper.h"
 
 namespace vprinter {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace vprinter {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "paper.h"
+#include "core/paper.h"
 
 namespace vprinter {
 

@@ -1,4 +1,4 @@
-#include "wire_frame.h"
+#include "core/wire_frame.h"
 
 #include <cstdio>
 #include <utility>
@@ -131,6 +131,7 @@ RequestReader::Result RequestReader::CheckWholeFrame() {
 
 RequestReader::Result RequestReader::Reject(std::string reason) {
     reason_ = std::move(reason);
+    rejected_ = std::move(buffer_);
     buffer_.clear();
     expected_size_ = 0;
     return Result::kRejected;

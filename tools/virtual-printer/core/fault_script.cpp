@@ -1,4 +1,4 @@
-#include "fault_script.h"
+#include "core/fault_script.h"
 
 #include <charconv>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace vprinter {
 namespace {
@@ -27,11 +27,14 @@ const std::map<std::string, ActionSpec>& Actions() {
         {"noise", {FaultKind::kNoise, {"bytes"}}},
         {"late-duplicate", {FaultKind::kLateDuplicate, {}}},
         {"bad-len", {FaultKind::kBadLen, {"value"}}},
+        {"bad-len-byte", {FaultKind::kBadLenByte, {}}},
         {"bad-bcc", {FaultKind::kBadBcc, {}}},
+        {"bad-bcc-byte", {FaultKind::kBadBccByte, {}}},
         {"no-eot", {FaultKind::kNoEot, {}}},
         {"no-enq", {FaultKind::kNoEnq, {}}},
         {"no-etx", {FaultKind::kNoEtx, {}}},
         {"wrong-seq", {FaultKind::kWrongSeq, {}}},
+        {"previous-seq", {FaultKind::kPreviousSeq, {}}},
         {"wrong-cmd", {FaultKind::kWrongCmd, {}}},
         {"error", {FaultKind::kError, {"code", "text"}}},
         {"fields", {FaultKind::kFields, {"data"}}},
@@ -345,63 +348,76 @@ FaultPlan FaultScript::PlanFor(std::uint16_t command) {
             continue;
         }
         plan.notes.push_back(Describe(rule));
-        switch (rule.kind) {
-            case FaultKind::kNak:
-                plan.nak = true;
-                break;
-            case FaultKind::kSilent:
-                plan.silent = true;
-                break;
-            case FaultKind::kDelay:
-                plan.delay_ms += rule.ms;
-                break;
-            case FaultKind::kSyn:
-                if (plan.syn_ms == 0) {
-                    plan.syn_ms = rule.ms;
-                    plan.syn_every_ms = rule.every_ms;
-                }
-                break;
-            case FaultKind::kNoise:
-                plan.noise_bytes += rule.bytes;
-                break;
-            case FaultKind::kLateDuplicate:
-                plan.late_duplicate = true;
-                break;
-            case FaultKind::kBadLen:
-                if (!plan.len) plan.len = rule.len_value;
-                break;
-            case FaultKind::kBadBcc:
-                plan.bad_bcc = true;
-                break;
-            case FaultKind::kNoEot:
-                plan.no_eot = true;
-                break;
-            case FaultKind::kNoEnq:
-                plan.no_enq = true;
-                break;
-            case FaultKind::kNoEtx:
-                plan.no_etx = true;
-                break;
-            case FaultKind::kWrongSeq:
-                plan.wrong_seq = true;
-                break;
-            case FaultKind::kWrongCmd:
-                plan.wrong_cmd = true;
-                break;
-            case FaultKind::kError:
-                if (!plan.error) plan.error = std::make_pair(rule.code, rule.text);
-                break;
-            case FaultKind::kFields:
-                if (!plan.fields) plan.fields = rule.fields;
-                break;
-            case FaultKind::kStatus:
-                if (!plan.status) plan.status = rule.status;
-                break;
-            case FaultKind::kLineSpeed:
-                break;
-        }
+        plan.Add(rule);
     }
     return plan;
+}
+
+void FaultPlan::Add(const FaultRule& rule) {
+    switch (rule.kind) {
+        case FaultKind::kNak:
+            nak = true;
+            break;
+        case FaultKind::kSilent:
+            silent = true;
+            break;
+        case FaultKind::kDelay:
+            delay_ms += rule.ms;
+            break;
+        case FaultKind::kSyn:
+            if (syn_ms == 0) {
+                syn_ms = rule.ms;
+                syn_every_ms = rule.every_ms;
+            }
+            break;
+        case FaultKind::kNoise:
+            noise_bytes += rule.bytes;
+            break;
+        case FaultKind::kLateDuplicate:
+            late_duplicate = true;
+            break;
+        case FaultKind::kBadLen:
+            if (!len) len = rule.len_value;
+            break;
+        case FaultKind::kBadLenByte:
+            bad_len_byte = true;
+            break;
+        case FaultKind::kBadBcc:
+            bad_bcc = true;
+            break;
+        case FaultKind::kBadBccByte:
+            bad_bcc_byte = true;
+            break;
+        case FaultKind::kNoEot:
+            no_eot = true;
+            break;
+        case FaultKind::kNoEnq:
+            no_enq = true;
+            break;
+        case FaultKind::kNoEtx:
+            no_etx = true;
+            break;
+        case FaultKind::kWrongSeq:
+            wrong_seq = true;
+            break;
+        case FaultKind::kPreviousSeq:
+            previous_seq = true;
+            break;
+        case FaultKind::kWrongCmd:
+            wrong_cmd = true;
+            break;
+        case FaultKind::kError:
+            if (!error) error = std::make_pair(rule.code, rule.text);
+            break;
+        case FaultKind::kFields:
+            if (!fields) fields = rule.fields;
+            break;
+        case FaultKind::kStatus:
+            if (!status) status = rule.status;
+            break;
+        case FaultKind::kLineSpeed:
+            break;
+    }
 }
 
 }  // namespace vprinter

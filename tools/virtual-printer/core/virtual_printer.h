@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "paper.h"
-#include "wire_frame.h"
+#include "core/paper.h"
+#include "core/wire_frame.h"
 
 namespace vprinter {
 

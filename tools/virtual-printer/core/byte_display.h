@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire_frame.h"
+#include "core/wire_frame.h"
 
 namespace vprinter {
 

@@ -81,6 +81,8 @@ public:
 
     const RequestFrame& Frame() const { return frame_; }
     const std::string& RejectReason() const { return reason_; }
+    // The bytes of the frame last rejected, from its SOH up to the byte that gave it away.
+    const std::string& RejectedBytes() const { return rejected_; }
     // Bytes skipped while hunting for SOH since the last call.
     std::string TakeSkippedBytes();
 
@@ -93,6 +95,7 @@ private:
     std::string skipped_;
     RequestFrame frame_;
     std::string reason_;
+    std::string rejected_;
 };
 
 }  // namespace vprinter

@@ -1,8 +1,8 @@
-#include "byte_display.h"
+#include "core/byte_display.h"
 
 #include <cstdio>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace vprinter {
 namespace {

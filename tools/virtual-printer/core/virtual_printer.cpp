@@ -1,11 +1,11 @@
-#include "virtual_printer.h"
+#include "core/virtual_printer.h"
 
 #include <array>
 #include <charconv>
 #include <utility>
 #include <vector>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace vprinter {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "wire_frame.h"
+#include "core/wire_frame.h"
 
 namespace vprinter {
 
@@ -25,11 +25,14 @@ enum class FaultKind {
     kNoise,
     kLateDuplicate,
     kBadLen,
+    kBadLenByte,
     kBadBcc,
+    kBadBccByte,
     kNoEot,
     kNoEnq,
     kNoEtx,
     kWrongSeq,
+    kPreviousSeq,
     kWrongCmd,
     kError,
     kFields,
@@ -40,16 +43,16 @@ enum class FaultKind {
 struct FaultRule {
     FaultKind kind = FaultKind::kNak;
     int line = 0;
-    std::optional<std::uint16_t> command;  // nothing: every command
-    unsigned first = 1;                    // first matching frame affected, counted from 1
-    std::optional<unsigned> count = 1;     // nothing: every matching frame from `first` on
+    std::optional<std::uint16_t> command{};  // nothing: every command
+    unsigned first = 1;                      // first matching frame affected, counted from 1
+    std::optional<unsigned> count = 1;       // nothing: every matching frame from `first` on
     unsigned ms = 0;
     unsigned every_ms = 100;
     unsigned bytes = 8;
     std::uint16_t len_value = 532;
     std::int32_t code = 0;
-    std::optional<std::string> text;  // printer bytes
-    std::string fields;               // printer bytes
+    std::optional<std::string> text{};  // printer bytes
+    std::string fields{};               // printer bytes
     StatusBytes status{};
     unsigned baud = 0;
     unsigned seen = 0;
@@ -65,17 +68,23 @@ struct FaultPlan {
     unsigned noise_bytes = 0;
     bool late_duplicate = false;
     std::optional<std::uint16_t> len;
+    bool bad_len_byte = false;
     bool bad_bcc = false;
+    bool bad_bcc_byte = false;
     bool no_eot = false;
     bool no_enq = false;
     bool no_etx = false;
     bool wrong_seq = false;
+    bool previous_seq = false;
     bool wrong_cmd = false;
     std::optional<std::pair<std::int32_t, std::optional<std::string>>> error;
     std::optional<std::string> fields;
     std::optional<StatusBytes> status;
     // One entry per applied rule, for the log.
     std::vector<std::string> notes;
+
+    // Adds what the rule asks for; where an earlier rule already set a value, that one stays.
+    void Add(const FaultRule& rule);
 };
 
 class FaultScript {
