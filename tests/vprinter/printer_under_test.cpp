@@ -156,7 +156,7 @@ PrinterUnderTest::PrinterUnderTest(Setup setup) : folder_(MakeFolder()) {
 }
 
 PrinterUnderTest::~PrinterUnderTest() {
-    link_.port.reset();
+    link_.reset();
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -203,12 +203,12 @@ std::string PrinterUnderTest::Read(std::size_t count) {
 
 std::string PrinterUnderTest::Exchange(std::uint16_t command, const std::string& data) {
     try {
-        if (!link_.port) {
-            link_.port = quorin::platform::OpenSerialDevice(slave_path_, baud_);
-            link_.clock = &quorin::platform::SystemLinkServices().Clock();
-            link_.baudRate = baud_;
+        if (!link_) {
+            link_.emplace(quorin::platform::OpenSerialDevice(slave_path_, baud_),
+                          quorin::platform::SystemLinkServices().Clock(), baud_,
+                          quorin::frame::kFirstSequence);
         }
-        return quorin::ExchangeFrame(link_, command, data).data;
+        return quorin::ExchangeFrame(*link_, command, data).data;
     } catch (const quorin::DriverError& error) {
         ADD_FAILURE() << "command " << command << ": " << quorin::testing::Utf8(error.message());
         return {};
@@ -216,7 +216,7 @@ std::string PrinterUnderTest::Exchange(std::uint16_t command, const std::string&
 }
 
 void PrinterUnderTest::ClosePort() {
-    link_.port.reset();
+    link_.reset();
     if (port_ >= 0) {
         close(port_);
         port_ = -1;

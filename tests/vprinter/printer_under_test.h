@@ -66,7 +66,7 @@ private:
     int port_ = -1;
     std::string slave_path_;
     std::uint32_t baud_ = 115200;
-    quorin::PrinterLink link_;
+    std::optional<quorin::PrinterLink> link_;  // opened by the first exchange
 };
 
 std::string PrinterBinary();
