@@ -56,11 +56,10 @@ const BarcodeType* FindBarcodeType(std::u16string_view name) {
     return nullptr;
 }
 
-std::string DecodeValueBase64(std::u16string_view text) {
-    std::optional<std::string> bytes;
-    if (!text.empty() && text.size() <= kMaxValueBase64Length) bytes = DecodeBase64Strict(text);
-    if (!bytes) throw DriverError(u"Некорректный ValueBase64 штрихкода");
-    return std::move(*bytes);
+void AppendValueBase64(std::u16string_view text, std::string& bytes) {
+    if (text.empty() || text.size() > kMaxValueBase64Length || !AppendBase64Strict(text, bytes)) {
+        throw DriverError(u"Некорректный ValueBase64 штрихкода");
+    }
 }
 
 bool ByteAllowed(const BarcodeType& type, uint8_t byte) {
@@ -69,7 +68,7 @@ bool ByteAllowed(const BarcodeType& type, uint8_t byte) {
     return type.printerCode != kCode128PrinterCode || byte < 0x80;
 }
 
-bool ValueAllowed(const BarcodeType& type, const std::string& value) {
+bool ValueAllowed(const BarcodeType& type, std::string_view value) {
     if (value.size() < type.minLength || value.size() > type.maxLength) return false;
     for (char byte : value) {
         if (!ByteAllowed(type, static_cast<uint8_t>(byte))) return false;
@@ -79,28 +78,29 @@ bool ValueAllowed(const BarcodeType& type, const std::string& value) {
 
 }  // namespace
 
-PrintCommand CompileBarcode(DocumentReader& reader) {
-    std::u16string typeName;
-    std::string value;
-    if (const std::optional<std::u16string_view> type = reader.OptionalAttribute(u"Type")) {
-        typeName = *type;
-        value = DecodeValueBase64(reader.RequiredAttribute(u"ValueBase64"));
+void CompileBarcode(DocumentReader& reader, PrintJob& job) {
+    // An attribute's value lasts only until the next is read, so the type's name is kept: it is
+    // looked up at once, but an unknown one is reported only after a faulty value.
+    const std::optional<std::u16string_view> typeAttribute = reader.OptionalAttribute(u"Type");
+    const std::u16string typeName(typeAttribute ? *typeAttribute
+                                                : reader.RequiredAttribute(u"BarcodeType"));
+    const BarcodeType* type = FindBarcodeType(typeName);
+
+    // The value is encoded straight into the command, behind its type's code.
+    std::string& data = job.StartCommand();
+    if (type != nullptr) data.append(FormatDecimalBytes(type->printerCode)).append(1, '\t');
+    const size_t valueStart = data.size();
+    if (typeAttribute) {
+        AppendValueBase64(reader.RequiredAttribute(u"ValueBase64"), data);
     } else {
-        typeName = reader.RequiredAttribute(u"BarcodeType");
-        value = EncodePrinterText(reader.RequiredAttribute(u"Barcode"));
+        AppendPrinterText(reader.RequiredAttribute(u"Barcode"), data);
     }
 
-    const BarcodeType* type = FindBarcodeType(typeName);
     if (type == nullptr) throw DriverError(u"ЗОРМ не поддерживает печать штрихкода " + typeName);
-    if (!ValueAllowed(*type, value))
+    if (!ValueAllowed(*type, std::string_view(data).substr(valueStart)))
         throw DriverError(u"Недопустимые данные штрихкода " + typeName);
-
-    PrintCommand command;
-    command.command = kBarcodeCommand;
-    const std::string code = FormatDecimalBytes(type->printerCode);
-    command.data.reserve(code.size() + value.size() + 2);
-    command.data.append(code).append(1, '\t').append(value).append(1, '\t');
-    return command;
+    data.append(1, '\t');
+    job.FinishCommand(kBarcodeCommand);
 }
 
 }  // namespace quorin

@@ -17,6 +17,9 @@ constexpr uint32_t kDocumentDepth = 0;
 constexpr uint32_t kPositionsDepth = 1;
 constexpr uint32_t kPositionDepth = 2;
 
+// Fewer units of input than a short TextString element with a line of text takes.
+constexpr size_t kUnitsPerCommand = 32;
+
 [[noreturn]] void FailMissingSections() {
     throw DriverError(u"В документе нужна секция Document/Positions");
 }
@@ -24,7 +27,13 @@ constexpr uint32_t kPositionDepth = 2;
 class DocumentWalk {
 public:
     DocumentWalk(const char16_t* text, size_t length, uint32_t lineWidth)
-        : reader_(text, length), lineWidth_(lineWidth) {}
+        : reader_(text, length), lineWidth_(lineWidth) {
+        // A document's printed bytes are about as many as its units (one byte a character, with
+        // the markup around each line weighing up for its command's tail), so the job is sized
+        // once from the input and seldom moves; what is reserved and never written costs no
+        // memory that is touched.
+        job_.Reserve(length / kUnitsPerCommand, length);
+    }
 
     PrintJob Run() {
         if (!reader_.Read()) FailMissingSections();
@@ -60,7 +69,7 @@ private:
         } else if (depth == kPositionDepth && positionsSeen_ && name == u"TextString") {
             LayoutText(job_, reader_.RequiredAttribute(u"Text"), lineWidth_);
         } else if (depth == kPositionDepth && positionsSeen_ && name == u"Barcode") {
-            job_.push_back(CompileBarcode(reader_));
+            CompileBarcode(reader_, job_);
         } else {
             throw DriverError(u"Недопустимый элемент документа: " + std::u16string(name));
         }

@@ -1,5 +1,6 @@
 #include "document/document_reader.h"
 
+#include <cstring>
 #include <utility>
 
 #include "common/decimal_text.h"
@@ -24,14 +25,32 @@ void CheckParserResult(int32_t result) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Most documents hold no surrogate at all, so every text is first searched for one four units at a
+// time: a unit is a surrogate when its top five bits are 11011, which leaves a lane of zero bits
+// once those bits are masked and flipped, and a zero lane shows in the borrow of a subtraction.
+bool HoldsSurrogate(std::u16string_view text) {
+    constexpr uint64_t kTopBits = 0xF800F800F800F800u;
+    constexpr uint64_t kSurrogateBits = 0xD800D800D800D800u;
+    constexpr uint64_t kLaneOnes = 0x0001000100010001u;
+    constexpr uint64_t kLaneHighBits = 0x8000800080008000u;
+    constexpr size_t kLanes = sizeof(uint64_t) / sizeof(char16_t);
+    size_t i = 0;
+    uint64_t zeroLanes = 0;
+    for (; i + kLanes <= text.size(); i += kLanes) {
+        uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        const uint64_t flipped = (units & kTopBits) ^ kSurrogateBits;
+        zeroLanes |= (flipped - kLaneOnes) & ~flipped & kLaneHighBits;
+    }
+    bool found = zeroLanes != 0;
+    for (; i < text.size(); ++i) found |= (text[i] & 0xF800) == 0xD800;
+    return found;
+}
+
 }  // namespace
 
 bool IsWellFormedUtf16(std::u16string_view text) {
-    // Most documents hold no surrogate at all; a test of every unit without a branch lets the
-    // compiler check many at a time, and only a text with surrogates is walked pair by pair.
-    bool anySurrogate = false;
-    for (char16_t unit : text) anySurrogate |= (unit & 0xF800) == 0xD800;
-    if (!anySurrogate) return true;
+    if (!HoldsSurrogate(text)) return true;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
         if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) {

@@ -36,11 +36,11 @@ char16_t SubstituteLetter(char16_t unit) {
 
 enum class Tab { Refused, AsBlank };
 
+// Appends one byte per unit of `text`; false when a character has no place in the code page. A
+// control character is refused at once, so it is reported whichever fault comes first. No
+// substitute is a control character.
 template <Tab tab>
-void AppendText(std::u16string_view text, std::string& bytes) {
-    // A control character is reported whichever fault comes first, so a character the code page
-    // lacks only fails the text once the whole of it has been seen. No substitute is a control
-    // character.
+bool AppendText(std::u16string_view text, std::string& bytes) {
     const size_t start = bytes.size();
     bytes.resize(start + text.size());
     char* out = bytes.data() + start;
@@ -65,23 +65,27 @@ void AppendText(std::u16string_view text, std::string& bytes) {
         }
         out[i] = static_cast<char>(byte);
     }
-    if (unmapped) throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
+    return !unmapped;
 }
 
 }  // namespace
 
-void EncodePrinterText(std::u16string_view text, std::string& bytes) {
-    bytes.clear();
-    AppendText<Tab::Refused>(text, bytes);
+void AppendPrinterText(std::u16string_view text, std::string& bytes) {
+    // A character the code page lacks only fails the text once the whole of it has been seen.
+    if (!AppendText<Tab::Refused>(text, bytes)) FailUnmappedCharacter();
 }
 
-void AppendPrintedLine(std::u16string_view text, std::string& bytes) {
-    AppendText<Tab::AsBlank>(text, bytes);
+bool AppendPrintedPiece(std::u16string_view text, std::string& bytes) {
+    return AppendText<Tab::AsBlank>(text, bytes);
+}
+
+void FailUnmappedCharacter() {
+    throw DriverError(u"В документе есть символы, которых нет в кодировке ЗОРМ");
 }
 
 std::string EncodePrinterText(std::u16string_view text) {
     std::string bytes;
-    EncodePrinterText(text, bytes);
+    AppendPrinterText(text, bytes);
     return bytes;
 }
 
