@@ -24,7 +24,7 @@ constexpr size_t kUnitsPerCommand = 32;
     throw DriverError(u"В документе нужна секция Document/Positions");
 }
 
-class DocumentWalk {
+class DocumentWalk final : public platform::XmlNodeVisitor {
 public:
     DocumentWalk(const char16_t* text, size_t length, uint32_t lineWidth)
         : reader_(text, length), lineWidth_(lineWidth) {
@@ -36,17 +36,13 @@ public:
     }
 
     PrintJob Run() {
-        if (!reader_.Read()) FailMissingSections();
-        do {
-            HandleNode();
-        } while (reader_.Read());
+        reader_.VisitNodes(*this);
         if (!documentSeen_ || !positionsSeen_) FailMissingSections();
         return std::move(job_);
     }
 
-private:
-    void HandleNode() {
-        switch (reader_.kind()) {
+    void Visit(XmlNodeKind kind) override {
+        switch (kind) {
             case XmlNodeKind::Text:
             case XmlNodeKind::CData:
                 throw DriverError(u"Текст документа должен находиться в атрибуте Text");
@@ -58,6 +54,7 @@ private:
         }
     }
 
+private:
     void HandleElement() {
         const std::u16string_view name = reader_.LocalName();
         const uint32_t depth = reader_.Depth();

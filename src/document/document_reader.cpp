@@ -84,6 +84,29 @@ bool DocumentReader::Read() {
     return result != platform::kXmlFalse;
 }
 
+void DocumentReader::VisitNodes(platform::XmlNodeVisitor& visitor) {
+    class KindKeeper final : public platform::XmlNodeVisitor {
+    public:
+        KindKeeper(DocumentReader& reader, platform::XmlNodeVisitor& visitor)
+            : reader_(reader), visitor_(visitor) {}
+        void Visit(platform::XmlNodeKind kind) override {
+            reader_.kind_ = kind;
+            visitor_.Visit(kind);
+        }
+
+    private:
+        DocumentReader& reader_;
+        platform::XmlNodeVisitor& visitor_;
+    };
+    KindKeeper keeper(*this, visitor);
+    const int32_t result = parser_->VisitNodes(keeper);
+    if (result != platform::kXmlFalse) {
+        CheckParserResult(result);
+        return;
+    }
+    while (Read()) visitor.Visit(kind_);
+}
+
 std::u16string_view DocumentReader::LocalName() {
     std::u16string_view name;
     CheckParserResult(parser_->GetLocalName(name));
