@@ -1,6 +1,8 @@
 #include "document/base64.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace quorin {
 
@@ -10,14 +12,19 @@ constexpr int kNotInAlphabet = -1;
 constexpr char16_t kPad = u'=';
 constexpr size_t kQuantumChars = 4;
 
-int SextetOf(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c - u'A';
-    if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-    if (c == u'+') return 62;
-    if (c == u'/') return 63;
-    return kNotInAlphabet;
-}
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 128> kSextets = [] {
+    std::array<int8_t, 128> sextets{};
+    sextets.fill(kNotInAlphabet);
+    for (size_t i = 0; i < kAlphabet.size(); ++i) {
+        sextets[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    }
+    return sextets;
+}();
+
+int SextetOf(char16_t c) { return c < kSextets.size() ? kSextets[c] : kNotInAlphabet; }
 
 bool IsSkippedWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 

@@ -25,26 +25,22 @@ void CheckParserResult(int32_t result) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Most documents hold no surrogate at all, so every text is first searched for one four units at a
-// time: a unit is a surrogate when its top five bits are 11011, which leaves a lane of zero bits
-// once those bits are masked and flipped, and a zero lane shows in the borrow of a subtraction.
+// Most documents hold no surrogate at all, so every text is first searched for one eight units at a
+// time, in lanes of a vector register the compiler picks.
 bool HoldsSurrogate(std::u16string_view text) {
-    constexpr uint64_t kTopBits = 0xF800F800F800F800u;
-    constexpr uint64_t kSurrogateBits = 0xD800D800D800D800u;
-    constexpr uint64_t kLaneOnes = 0x0001000100010001u;
-    constexpr uint64_t kLaneHighBits = 0x8000800080008000u;
-    constexpr size_t kLanes = sizeof(uint64_t) / sizeof(char16_t);
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
+    Lanes found{};
     size_t i = 0;
-    uint64_t zeroLanes = 0;
     for (; i + kLanes <= text.size(); i += kLanes) {
-        uint64_t units = 0;
+        Lanes units;
         std::memcpy(&units, text.data() + i, sizeof units);
-        const uint64_t flipped = (units & kTopBits) ^ kSurrogateBits;
-        zeroLanes |= (flipped - kLaneOnes) & ~flipped & kLaneHighBits;
+        found |= (units & 0xF800) == 0xD800;
     }
-    bool found = zeroLanes != 0;
-    for (; i < text.size(); ++i) found |= (text[i] & 0xF800) == 0xD800;
-    return found;
+    bool any = false;
+    for (size_t lane = 0; lane < kLanes; ++lane) any |= found[lane] != 0;
+    for (; i < text.size(); ++i) any |= (text[i] & 0xF800) == 0xD800;
+    return any;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,13 @@ std::string EncodePrinterText(std::u16string_view text);
 // failure what was appended is of no use.
 void AppendPrinterText(std::u16string_view text, std::string& bytes);
 
-// A piece of a printed line appended to `bytes`, encoded straight into its command's data, with each
-// TAB printed as a blank instead of refused. A control character is raised at once; a character the
-// code page lacks is answered with false, for the caller to raise with FailUnmappedCharacter once
-// the whole line has been seen. On failure what was appended is of no use.
-bool AppendPrintedPiece(std::u16string_view text, std::string& bytes);
+// A piece of a printed line appended to `bytes`: at most `maxUnits` units of `text`, ending before
+// a CR or LF, with each TAB printed as a blank instead of refused. Returns the number of units
+// taken. A control character is raised at once; a character the code page lacks clears `mapped`,
+// for the caller to raise with FailUnmappedCharacter once the whole line has been seen. On failure
+// what was appended is of no use.
+size_t AppendPrintedPiece(std::u16string_view text, size_t maxUnits, std::string& bytes,
+                          bool& mapped);
 
 // Raises the failure of a text holding a character the code page lacks.
 [[noreturn]] void FailUnmappedCharacter();

@@ -35,6 +35,14 @@ bool IsXmlWhiteSpace(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
+// Whether a name the parser handed over is `expected`, read no further than it needs.
+bool NameIs(const XML_Char* name, std::u16string_view expected) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (static_cast<char16_t>(name[i]) != expected[i]) return false;
+    }
+    return name[expected.size()] == 0;
+}
+
 std::u16string_view View(const XML_Char* text) {
     if (text == nullptr) return {};
     return std::u16string_view(reinterpret_cast<const char16_t*>(text));
@@ -116,7 +124,7 @@ public:
         // An attribute with a prefix is in a namespace, so only an unprefixed name can match.
         if (visitor_ != nullptr) {
             for (size_t i = 0; live_.attributes[i] != nullptr; i += 2) {
-                if (View(live_.attributes[i]) == localName) {
+                if (NameIs(live_.attributes[i], localName)) {
                     attribute_ = i;
                     return kXmlOk;
                 }
