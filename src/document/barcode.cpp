@@ -1,5 +1,6 @@
 #include "document/barcode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,12 @@ constexpr std::array<BarcodeType, 6> kBarcodeTypes = {{
     {u"ITF14", 5, 14, 14, true},
     {u"PDF417", 7, 3, 400, false},
 }};
+
+// Attribute names as constants, so that their lengths are known before they are looked up.
+constexpr std::u16string_view kTypeAttribute = u"Type";
+constexpr std::u16string_view kValueBase64Attribute = u"ValueBase64";
+constexpr std::u16string_view kBarcodeTypeAttribute = u"BarcodeType";
+constexpr std::u16string_view kBarcodeAttribute = u"Barcode";
 
 // Code128 prints only the ASCII range.
 constexpr int32_t kCode128PrinterCode = 3;
@@ -62,18 +69,16 @@ void AppendValueBase64(std::u16string_view text, std::string& bytes) {
     }
 }
 
-bool ByteAllowed(const BarcodeType& type, uint8_t byte) {
-    if (type.digitsOnly) return byte >= '0' && byte <= '9';
-    if (byte < 0x20 || byte == 0x7F) return false;
-    return type.printerCode != kCode128PrinterCode || byte < 0x80;
-}
-
 bool ValueAllowed(const BarcodeType& type, std::string_view value) {
     if (value.size() < type.minLength || value.size() > type.maxLength) return false;
-    for (char byte : value) {
-        if (!ByteAllowed(type, static_cast<uint8_t>(byte))) return false;
+    if (type.digitsOnly) {
+        return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
-    return true;
+    const bool asciiOnly = type.printerCode == kCode128PrinterCode;
+    return std::none_of(value.begin(), value.end(), [asciiOnly](char c) {
+        const auto byte = static_cast<uint8_t>(c);
+        return byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80);
+    });
 }
 
 }  // namespace
@@ -81,9 +86,9 @@ bool ValueAllowed(const BarcodeType& type, std::string_view value) {
 void CompileBarcode(DocumentReader& reader, PrintJob& job) {
     // An attribute's value lasts only until the next is read, so the type's name is kept: it is
     // looked up at once, but an unknown one is reported only after a faulty value.
-    const std::optional<std::u16string_view> typeAttribute = reader.OptionalAttribute(u"Type");
+    const std::optional<std::u16string_view> typeAttribute = reader.OptionalAttribute(kTypeAttribute);
     const std::u16string typeName(typeAttribute ? *typeAttribute
-                                                : reader.RequiredAttribute(u"BarcodeType"));
+                                                : reader.RequiredAttribute(kBarcodeTypeAttribute));
     const BarcodeType* type = FindBarcodeType(typeName);
 
     // The value is encoded straight into the command, behind its type's code.
@@ -91,9 +96,9 @@ void CompileBarcode(DocumentReader& reader, PrintJob& job) {
     if (type != nullptr) data.append(FormatDecimalBytes(type->printerCode)).append(1, '\t');
     const size_t valueStart = data.size();
     if (typeAttribute) {
-        AppendValueBase64(reader.RequiredAttribute(u"ValueBase64"), data);
+        AppendValueBase64(reader.RequiredAttribute(kValueBase64Attribute), data);
     } else {
-        AppendPrinterText(reader.RequiredAttribute(u"Barcode"), data);
+        AppendPrinterText(reader.RequiredAttribute(kBarcodeAttribute), data);
     }
 
     if (type == nullptr) throw DriverError(u"ЗОРМ не поддерживает печать штрихкода " + typeName);

@@ -17,6 +17,13 @@ constexpr uint32_t kDocumentDepth = 0;
 constexpr uint32_t kPositionsDepth = 1;
 constexpr uint32_t kPositionDepth = 2;
 
+// Names as constants, so that their lengths are known before the walk compares with them.
+constexpr std::u16string_view kDocumentElement = u"Document";
+constexpr std::u16string_view kPositionsElement = u"Positions";
+constexpr std::u16string_view kTextStringElement = u"TextString";
+constexpr std::u16string_view kBarcodeElement = u"Barcode";
+constexpr std::u16string_view kTextAttribute = u"Text";
+
 // Fewer units of input than a short TextString element with a line of text takes.
 constexpr size_t kUnitsPerCommand = 32;
 
@@ -58,14 +65,14 @@ private:
     void HandleElement() {
         const std::u16string_view name = reader_.LocalName();
         const uint32_t depth = reader_.Depth();
-        if (depth == kDocumentDepth && name == u"Document") {
+        if (depth == kDocumentDepth && name == kDocumentElement) {
             documentSeen_ = true;
-        } else if (depth == kPositionsDepth && name == u"Positions" && documentSeen_ &&
+        } else if (depth == kPositionsDepth && name == kPositionsElement && documentSeen_ &&
                    !positionsSeen_) {
             positionsSeen_ = true;
-        } else if (depth == kPositionDepth && positionsSeen_ && name == u"TextString") {
-            LayoutText(job_, reader_.RequiredAttribute(u"Text"), lineWidth_);
-        } else if (depth == kPositionDepth && positionsSeen_ && name == u"Barcode") {
+        } else if (depth == kPositionDepth && positionsSeen_ && name == kTextStringElement) {
+            LayoutText(job_, reader_.RequiredAttribute(kTextAttribute), lineWidth_);
+        } else if (depth == kPositionDepth && positionsSeen_ && name == kBarcodeElement) {
             CompileBarcode(reader_, job_);
         } else {
             throw DriverError(u"Недопустимый элемент документа: " + std::u16string(name));

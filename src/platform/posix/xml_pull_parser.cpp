@@ -43,6 +43,18 @@ bool NameIs(const XML_Char* name, std::u16string_view expected) {
     return name[expected.size()] == 0;
 }
 
+// The part of a name after its first colon, found in the one pass that finds its end.
+std::u16string_view LocalPart(const XML_Char* name) {
+    if (name == nullptr) return {};
+    const XML_Char* start = name;
+    const XML_Char* end = name;
+    for (; *end != 0; ++end) {
+        if (*end == u':' && start == name) start = end + 1;
+    }
+    return std::u16string_view(reinterpret_cast<const char16_t*>(start),
+                               static_cast<size_t>(end - start));
+}
+
 std::u16string_view View(const XML_Char* text) {
     if (text == nullptr) return {};
     return std::u16string_view(reinterpret_cast<const char16_t*>(text));
@@ -108,8 +120,12 @@ public:
     }
 
     int32_t GetLocalName(std::u16string_view& name) override {
-        name = visitor_ != nullptr ? View(live_.name) : Text(nodes_[current_].name);
         // The parser does not resolve namespaces; a name counts by the part after its prefix.
+        if (visitor_ != nullptr) {
+            name = LocalPart(live_.name);
+            return kXmlOk;
+        }
+        name = Text(nodes_[current_].name);
         const size_t colon = name.find(u':');
         if (colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
         return kXmlOk;
