@@ -86,7 +86,8 @@ bool ValueAllowed(const BarcodeType& type, std::string_view value) {
 void CompileBarcode(DocumentReader& reader, PrintJob& job) {
     // An attribute's value lasts only until the next is read, so the type's name is kept: it is
     // looked up at once, but an unknown one is reported only after a faulty value.
-    const std::optional<std::u16string_view> typeAttribute = reader.OptionalAttribute(kTypeAttribute);
+    const std::optional<std::u16string_view> typeAttribute =
+        reader.OptionalAttribute(kTypeAttribute);
     const std::u16string typeName(typeAttribute ? *typeAttribute
                                                 : reader.RequiredAttribute(kBarcodeTypeAttribute));
     const BarcodeType* type = FindBarcodeType(typeName);

@@ -35,9 +35,10 @@ struct PrintCommand {
 // so a job of thousands of lines is two allocations, not one per line.
 class PrintJob {
 public:
+    // Reads the commands in order, each as a view.
     class const_iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = PrintCommandView;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -47,21 +48,16 @@ public:
         const_iterator(const PrintJob* job, size_t index) : job_(job), index_(index) {}
 
         PrintCommandView operator*() const { return (*job_)[index_]; }
-        PrintCommandView operator[](difference_type n) const { return (*job_)[index_ + n]; }
-        const_iterator& operator++() { ++index_; return *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
-        const_iterator& operator--() { --index_; return *this; }
-        const_iterator operator--(int) { const_iterator old = *this; --index_; return old; }
-        const_iterator& operator+=(difference_type n) { index_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { index_ -= n; return *this; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const_iterator a, const_iterator b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
         }
         bool operator==(const const_iterator& other) const { return index_ == other.index_; }
-        auto operator<=>(const const_iterator& other) const { return index_ <=> other.index_; }
 
     private:
         const PrintJob* job_ = nullptr;
@@ -78,7 +74,8 @@ public:
     bool empty() const { return ends_.empty(); }
     PrintCommandView operator[](size_t index) const {
         const size_t start = index == 0 ? 0 : ends_[index - 1].end;
-        return {ends_[index].command, std::string_view(bytes_).substr(start, ends_[index].end - start)};
+        return {ends_[index].command,
+                std::string_view(bytes_).substr(start, ends_[index].end - start)};
     }
     PrintCommandView at(size_t index) const;
     PrintCommandView front() const { return (*this)[0]; }

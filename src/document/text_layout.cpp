@@ -35,8 +35,8 @@ void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
         if (!mapped) FailUnmappedCharacter();
 
         if (position == text.size()) return;
-        const bool crlf = text[position] == u'\r' && position + 1 < text.size() &&
-                          text[position + 1] == u'\n';
+        const bool crlf =
+            text[position] == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n';
         position += crlf ? 2 : 1;
     }
 }
