@@ -16,10 +16,13 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 // repeats the last node of an unclosed document forever); the generic "unexpected" result.
 constexpr int32_t kParserStalled = static_cast<int32_t>(0x8000FFFFu);
 
-void CheckParserResult(int32_t result) {
-    if (result < 0) {
-        throw DriverError(u"Ошибка чтения XML (" + FormatDecimal(result) + u")");
-    }
+[[noreturn]] void FailParserResult(int32_t result) {
+    throw DriverError(u"Ошибка чтения XML (" + FormatDecimal(result) + u")");
+}
+
+// Every accessor's result passes here, so the check stays apart from the building of the message.
+inline void CheckParserResult(int32_t result) {
+    if (result < 0) FailParserResult(result);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -81,21 +84,7 @@ bool DocumentReader::Read() {
 }
 
 void DocumentReader::VisitNodes(platform::XmlNodeVisitor& visitor) {
-    class KindKeeper final : public platform::XmlNodeVisitor {
-    public:
-        KindKeeper(DocumentReader& reader, platform::XmlNodeVisitor& visitor)
-            : reader_(reader), visitor_(visitor) {}
-        void Visit(platform::XmlNodeKind kind) override {
-            reader_.kind_ = kind;
-            visitor_.Visit(kind);
-        }
-
-    private:
-        DocumentReader& reader_;
-        platform::XmlNodeVisitor& visitor_;
-    };
-    KindKeeper keeper(*this, visitor);
-    const int32_t result = parser_->VisitNodes(keeper);
+    const int32_t result = parser_->VisitNodes(visitor);
     if (result != platform::kXmlFalse) {
         CheckParserResult(result);
         return;

@@ -26,11 +26,6 @@ void PrintJob::Add(PrintCommandView command) {
     FinishCommand(command.command);
 }
 
-std::string& PrintJob::StartCommand() {
-    bytes_.resize(ends_.empty() ? 0 : ends_.back().end);
-    return bytes_;
-}
-
 bool PrintJob::operator==(const PrintJob& other) const {
     if (size() != other.size()) return false;
     for (size_t i = 0; i < size(); ++i) {

@@ -92,7 +92,11 @@ public:
     // A command written in place: the caller appends its data to the buffer returned by
     // StartCommand and ends it with FinishCommand. Data appended after a StartCommand that was
     // never finished (because writing it failed) is dropped by the next StartCommand.
-    std::string& StartCommand();
+    std::string& StartCommand() {
+        const size_t end = ends_.empty() ? 0 : ends_.back().end;
+        if (bytes_.size() != end) bytes_.resize(end);
+        return bytes_;
+    }
     void FinishCommand(int32_t command) { ends_.push_back({command, bytes_.size()}); }
 
     bool operator==(const PrintJob& other) const;
