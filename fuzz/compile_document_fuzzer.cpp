@@ -21,7 +21,7 @@ bool IsPrintableByte(char byte) {
     return value >= 0x20 && value != 0x7F;
 }
 
-void CheckTextLine(const std::string& data, uint32_t width) {
+void CheckTextLine(std::string_view data, uint32_t width) {
     Require(data.size() > kTextLineTail.size() &&
                 data.compare(data.size() - kTextLineTail.size(), kTextLineTail.size(),
                              kTextLineTail) == 0,
@@ -31,7 +31,7 @@ void CheckTextLine(const std::string& data, uint32_t width) {
     for (char byte : piece) Require(IsPrintableByte(byte), "control byte in a text line", data);
 }
 
-void CheckBarcode(const std::string& data) {
+void CheckBarcode(std::string_view data) {
     Require(data.size() >= 5 && data.size() <= kLongestBarcodeData, "barcode data size", data);
     Require(data[0] >= '1' && data[0] <= '7' && data[0] != '6' && data[1] == '\t' &&
                 data.back() == '\t',
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     try {
         const PrintJob job = CompileDocument(text.data(), text.size(), width);
-        for (const PrintCommand& command : job) {
+        for (const PrintCommandView command : job) {
             if (command.command == kTextLineCommand) {
                 CheckTextLine(command.data, width);
             } else {

@@ -8,21 +8,25 @@ namespace quorin {
 
 // The published Windows code page 1251, one table used by both builds so they encode alike.
 
-// ASCII and the Cyrillic block А..я, which lies in one run at 0xC0..0xFF, are most printed text
-// and need no table: the byte of such a character, or false for any other character.
-inline bool UnicodeToCp1251Direct(char16_t character, uint8_t& byte) {
+// The Cyrillic block А..я lies in one run at 0xC0..0xFF and needs no table: the byte of such a
+// letter, or false for any other character. One subtraction and one comparison.
+inline bool CyrillicLetterToCp1251(char16_t character, uint8_t& byte) {
     constexpr char16_t kCapitalA = 0x0410;
     constexpr char16_t kSmallYa = 0x044F;
     constexpr uint8_t kCapitalAByte = 0xC0;
+    if (static_cast<char16_t>(character - kCapitalA) > kSmallYa - kCapitalA) return false;
+    byte = static_cast<uint8_t>(kCapitalAByte + (character - kCapitalA));
+    return true;
+}
+
+// ASCII and the letters А..я are most printed text and need no table: the byte of such a
+// character, or false for any other character.
+inline bool UnicodeToCp1251Direct(char16_t character, uint8_t& byte) {
     if (character < 0x80) {
         byte = static_cast<uint8_t>(character);
         return true;
     }
-    if (character >= kCapitalA && character <= kSmallYa) {
-        byte = static_cast<uint8_t>(kCapitalAByte + (character - kCapitalA));
-        return true;
-    }
-    return false;
+    return CyrillicLetterToCp1251(character, byte);
 }
 
 // The character that a code page 1251 byte stands for.

@@ -1,5 +1,6 @@
 #include "document/barcode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,12 @@ constexpr std::array<BarcodeType, 6> kBarcodeTypes = {{
     {u"PDF417", 7, 3, 400, false},
 }};
 
+// Attribute names as constants, so that their lengths are known before they are looked up.
+constexpr std::u16string_view kTypeAttribute = u"Type";
+constexpr std::u16string_view kValueBase64Attribute = u"ValueBase64";
+constexpr std::u16string_view kBarcodeTypeAttribute = u"BarcodeType";
+constexpr std::u16string_view kBarcodeAttribute = u"Barcode";
+
 // Code128 prints only the ASCII range.
 constexpr int32_t kCode128PrinterCode = 3;
 constexpr size_t kMaxValueBase64Length = 4096;
@@ -44,50 +51,50 @@ const BarcodeType* FindBarcodeType(std::u16string_view name) {
     return nullptr;
 }
 
-std::string DecodeValueBase64(std::u16string_view text) {
-    std::optional<std::string> bytes;
-    if (!text.empty() && text.size() <= kMaxValueBase64Length) bytes = DecodeBase64Strict(text);
-    if (!bytes) throw DriverError(messages::kBarcodeBase64Invalid);
-    return std::move(*bytes);
-}
-
-bool ByteAllowed(const BarcodeType& type, uint8_t byte) {
-    if (type.digitsOnly) return byte >= '0' && byte <= '9';
-    if (byte < 0x20 || byte == 0x7F) return false;
-    return type.printerCode != kCode128PrinterCode || byte < 0x80;
-}
-
-bool ValueAllowed(const BarcodeType& type, const std::string& value) {
-    if (value.size() < type.minLength || value.size() > type.maxLength) return false;
-    for (char byte : value) {
-        if (!ByteAllowed(type, static_cast<uint8_t>(byte))) return false;
+void AppendValueBase64(std::u16string_view text, std::string& bytes) {
+    if (text.empty() || text.size() > kMaxValueBase64Length || !AppendBase64Strict(text, bytes)) {
+        throw DriverError(messages::kBarcodeBase64Invalid);
     }
-    return true;
+}
+
+bool ValueAllowed(const BarcodeType& type, std::string_view value) {
+    if (value.size() < type.minLength || value.size() > type.maxLength) return false;
+    if (type.digitsOnly) {
+        return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    const bool asciiOnly = type.printerCode == kCode128PrinterCode;
+    return std::none_of(value.begin(), value.end(), [asciiOnly](char c) {
+        const auto byte = static_cast<uint8_t>(c);
+        return byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80);
+    });
 }
 
 }  // namespace
 
-PrintCommand CompileBarcode(DocumentReader& reader) {
-    std::u16string typeName;
-    std::string value;
-    if (const std::optional<std::u16string_view> type = reader.OptionalAttribute(u"Type")) {
-        typeName = *type;
-        value = DecodeValueBase64(reader.RequiredAttribute(u"ValueBase64"));
+void CompileBarcode(DocumentReader& reader, PrintJob& job) {
+    // An attribute's value lasts only until the next is read, so the type's name is kept: it is
+    // looked up at once, but an unknown one is reported only after a faulty value.
+    const std::optional<std::u16string_view> typeAttribute =
+        reader.OptionalAttribute(kTypeAttribute);
+    const std::u16string typeName(typeAttribute ? *typeAttribute
+                                                : reader.RequiredAttribute(kBarcodeTypeAttribute));
+    const BarcodeType* type = FindBarcodeType(typeName);
+
+    // The value is encoded straight into the command, behind its type's code.
+    std::string& data = job.StartCommand();
+    if (type != nullptr) data.append(FormatDecimalBytes(type->printerCode)).append(1, '\t');
+    const size_t valueStart = data.size();
+    if (typeAttribute) {
+        AppendValueBase64(reader.RequiredAttribute(kValueBase64Attribute), data);
     } else {
-        typeName = reader.RequiredAttribute(u"BarcodeType");
-        value = EncodePrinterText(reader.RequiredAttribute(u"Barcode"));
+        AppendPrinterText(reader.RequiredAttribute(kBarcodeAttribute), data);
     }
 
-    const BarcodeType* type = FindBarcodeType(typeName);
     if (type == nullptr) throw DriverError(messages::BarcodeUnsupported(typeName));
-    if (!ValueAllowed(*type, value)) throw DriverError(messages::BarcodeDataInvalid(typeName));
-
-    PrintCommand command;
-    command.command = kBarcodeCommand;
-    const std::string code = FormatDecimalBytes(type->printerCode);
-    command.data.reserve(code.size() + value.size() + 2);
-    command.data.append(code).append(1, '\t').append(value).append(1, '\t');
-    return command;
+    if (!ValueAllowed(*type, std::string_view(data).substr(valueStart)))
+        throw DriverError(messages::BarcodeDataInvalid(typeName));
+    data.append(1, '\t');
+    job.FinishCommand(kBarcodeCommand);
 }
 
 }  // namespace quorin

@@ -5,7 +5,8 @@
 
 namespace quorin {
 
-// The barcode command for the Barcode element the reader stands on.
-PrintCommand CompileBarcode(DocumentReader& reader);
+// Appends the barcode command for the Barcode element the reader stands on. On failure the job
+// keeps only the commands it held before.
+void CompileBarcode(DocumentReader& reader, PrintJob& job);
 
 }  // namespace quorin

@@ -12,4 +12,7 @@ namespace quorin {
 // nothing but white space is refused.
 std::optional<std::string> DecodeBase64Strict(std::u16string_view text);
 
+// The same appended to `bytes`; false for a text refused, when what was appended is of no use.
+bool AppendBase64Strict(std::u16string_view text, std::string& bytes);
+
 }  // namespace quorin

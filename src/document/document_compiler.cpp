@@ -18,25 +18,37 @@ constexpr uint32_t kDocumentDepth = 0;
 constexpr uint32_t kPositionsDepth = 1;
 constexpr uint32_t kPositionDepth = 2;
 
+// Names as constants, so that their lengths are known before the walk compares with them.
+constexpr std::u16string_view kDocumentElement = u"Document";
+constexpr std::u16string_view kPositionsElement = u"Positions";
+constexpr std::u16string_view kTextStringElement = u"TextString";
+constexpr std::u16string_view kBarcodeElement = u"Barcode";
+constexpr std::u16string_view kTextAttribute = u"Text";
+
+// Fewer units of input than a short TextString element with a line of text takes.
+constexpr size_t kUnitsPerCommand = 32;
+
 [[noreturn]] void FailMissingSections() { throw DriverError(messages::kPositionsMissing); }
 
-class DocumentWalk {
+class DocumentWalk final : public platform::XmlNodeVisitor {
 public:
     DocumentWalk(const char16_t* text, size_t length, uint32_t lineWidth)
-        : reader_(text, length), lineWidth_(lineWidth) {}
+        : reader_(text, length), lineWidth_(lineWidth) {
+        // A document's printed bytes are about as many as its units (one byte a character, with
+        // the markup around each line weighing up for its command's tail), so the job is sized
+        // once from the input and seldom moves; what is reserved and never written costs no
+        // memory that is touched.
+        job_.Reserve(length / kUnitsPerCommand, length);
+    }
 
     PrintJob Run() {
-        if (!reader_.Read()) FailMissingSections();
-        do {
-            HandleNode();
-        } while (reader_.Read());
+        reader_.VisitNodes(*this);
         if (!documentSeen_ || !positionsSeen_) FailMissingSections();
         return std::move(job_);
     }
 
-private:
-    void HandleNode() {
-        switch (reader_.kind()) {
+    void Visit(XmlNodeKind kind) override {
+        switch (kind) {
             case XmlNodeKind::Text:
             case XmlNodeKind::CData:
                 throw DriverError(messages::kTextOutsideAttribute);
@@ -48,18 +60,19 @@ private:
         }
     }
 
+private:
     void HandleElement() {
         const std::u16string_view name = reader_.LocalName();
         const uint32_t depth = reader_.Depth();
-        if (depth == kDocumentDepth && name == u"Document") {
+        if (depth == kDocumentDepth && name == kDocumentElement) {
             documentSeen_ = true;
-        } else if (depth == kPositionsDepth && name == u"Positions" && documentSeen_ &&
+        } else if (depth == kPositionsDepth && name == kPositionsElement && documentSeen_ &&
                    !positionsSeen_) {
             positionsSeen_ = true;
-        } else if (depth == kPositionDepth && positionsSeen_ && name == u"TextString") {
-            LayoutText(job_, reader_.RequiredAttribute(u"Text"), lineWidth_);
-        } else if (depth == kPositionDepth && positionsSeen_ && name == u"Barcode") {
-            job_.push_back(CompileBarcode(reader_));
+        } else if (depth == kPositionDepth && positionsSeen_ && name == kTextStringElement) {
+            LayoutText(job_, reader_.RequiredAttribute(kTextAttribute), lineWidth_);
+        } else if (depth == kPositionDepth && positionsSeen_ && name == kBarcodeElement) {
+            CompileBarcode(reader_, job_);
         } else {
             throw DriverError(messages::UnknownElement(name));
         }

@@ -1,5 +1,6 @@
 #include "document/document_reader.h"
 
+#include <cstring>
 #include <utility>
 
 #include "common/driver_error.h"
@@ -11,23 +12,40 @@ namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
-void CheckParserResult(int32_t result) {
-    if (result < 0) {
-        throw DriverError(messages::XmlReadFailed(result));
-    }
+[[noreturn]] void FailParserResult(int32_t result) {
+    throw DriverError(messages::XmlReadFailed(result));
+}
+
+// Every accessor's result passes here, so the check stays apart from the building of the message.
+inline void CheckParserResult(int32_t result) {
+    if (result < 0) FailParserResult(result);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Most documents hold no surrogate at all, so every text is first searched for one eight units at a
+// time, in lanes of a vector register the compiler picks.
+bool HoldsSurrogate(std::u16string_view text) {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
+    Lanes found{};
+    size_t i = 0;
+    for (; i + kLanes <= text.size(); i += kLanes) {
+        Lanes units;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        found |= (units & 0xF800) == 0xD800;
+    }
+    bool any = false;
+    for (size_t lane = 0; lane < kLanes; ++lane) any |= found[lane] != 0;
+    for (; i < text.size(); ++i) any |= (text[i] & 0xF800) == 0xD800;
+    return any;
+}
+
 }  // namespace
 
 bool IsWellFormedUtf16(std::u16string_view text) {
-    // Most documents hold no surrogate at all; a test of every unit without a branch lets the
-    // compiler check many at a time, and only a text with surrogates is walked pair by pair.
-    bool anySurrogate = false;
-    for (char16_t unit : text) anySurrogate |= (unit & 0xF800) == 0xD800;
-    if (!anySurrogate) return true;
+    if (!HoldsSurrogate(text)) return true;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
         if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) {
@@ -61,6 +79,15 @@ bool DocumentReader::Read() {
     const int32_t result = parser_->Read(kind_);
     CheckParserResult(result);
     return result != platform::kXmlFalse;
+}
+
+void DocumentReader::VisitNodes(platform::XmlNodeVisitor& visitor) {
+    const int32_t result = parser_->VisitNodes(visitor);
+    if (result != platform::kXmlFalse) {
+        CheckParserResult(result);
+        return;
+    }
+    while (Read()) visitor.Visit(kind_);
 }
 
 std::u16string_view DocumentReader::LocalName() {

@@ -26,6 +26,11 @@ public:
 
     // False at the end of input.
     bool Read();
+    // Hands every node in turn to `visitor`, with the same faults in the same order as reading
+    // node by node; the parser walks the text itself where it can, which spares it from stopping
+    // for every few nodes. The reader's accessors stand on the node being visited, whose kind the
+    // visitor is told (kind() belongs to reading).
+    void VisitNodes(platform::XmlNodeVisitor& visitor);
     platform::XmlNodeKind kind() const { return kind_; }
     // Valid until the next Read.
     std::u16string_view LocalName();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorin {
@@ -9,14 +13,101 @@ namespace quorin {
 constexpr int32_t kTextLineCommand = 42;
 constexpr int32_t kBarcodeCommand = 84;
 
-// One printer command of a print job: its code and its data exactly as it goes into the frame.
+// One printer command of a print job as it lies in the job: its code and its data exactly as it
+// goes into the frame. The data stays valid while the job is neither changed nor destroyed.
+struct PrintCommandView {
+    int32_t command = 0;
+    std::string_view data;
+
+    bool operator==(const PrintCommandView&) const = default;
+};
+
+// A printer command that owns its data, for commands written out by hand.
 struct PrintCommand {
     int32_t command = 0;
     std::string data;
 
     bool operator==(const PrintCommand&) const = default;
+    operator PrintCommandView() const { return {command, data}; }
 };
 
-using PrintJob = std::vector<PrintCommand>;
+// The commands of one document in order. The data of all of them lies end to end in one buffer,
+// so a job of thousands of lines is two allocations, not one per line.
+class PrintJob {
+public:
+    // Reads the commands in order, each as a view.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PrintCommandView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = PrintCommandView;
+
+        const_iterator() = default;
+        const_iterator(const PrintJob* job, size_t index) : job_(job), index_(index) {}
+
+        PrintCommandView operator*() const { return (*job_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const PrintJob* job_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = PrintCommandView;
+    using size_type = size_t;
+
+    PrintJob() = default;
+    PrintJob(std::initializer_list<PrintCommandView> commands);
+
+    size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    PrintCommandView operator[](size_t index) const {
+        const size_t start = index == 0 ? 0 : ends_[index - 1].end;
+        return {ends_[index].command,
+                std::string_view(bytes_).substr(start, ends_[index].end - start)};
+    }
+    PrintCommandView at(size_t index) const;
+    PrintCommandView front() const { return (*this)[0]; }
+    PrintCommandView back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Room for about this many commands and bytes of data, so that a job of known size grows
+    // without moving.
+    void Reserve(size_t commands, size_t bytes);
+
+    void Add(PrintCommandView command);
+
+    // A command written in place: the caller appends its data to the buffer returned by
+    // StartCommand and ends it with FinishCommand. Data appended after a StartCommand that was
+    // never finished (because writing it failed) is dropped by the next StartCommand.
+    std::string& StartCommand() {
+        const size_t end = ends_.empty() ? 0 : ends_.back().end;
+        if (bytes_.size() != end) bytes_.resize(end);
+        return bytes_;
+    }
+    void FinishCommand(int32_t command) { ends_.push_back({command, bytes_.size()}); }
+
+    bool operator==(const PrintJob& other) const;
+
+private:
+    struct CommandEnd {
+        int32_t command;
+        size_t end;
+    };
+    std::vector<CommandEnd> ends_;
+    std::string bytes_;
+};
 
 }  // namespace quorin

@@ -1,5 +1,7 @@
 #include "document/printer_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "common/code_page_1251.h"
@@ -19,60 +21,97 @@ static_assert(kKazakhLetters.size() == kPrintedLetters.size());
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kDelete = 0x7F;
 
-// Every letter of the first row lies in this range, so most text skips the search.
-constexpr char16_t kFirstKazakhLetter = 0x0492;
-constexpr char16_t kLastKazakhLetter = 0x04E9;
+// Below this every character the code page has, and every Kazakh letter, is found in one table.
+constexpr char16_t kTableEnd = 0x0500;
 
-char16_t SubstituteLetter(char16_t unit) {
-    if (unit < kFirstKazakhLetter || unit > kLastKazakhLetter) return unit;
-    const size_t position = kKazakhLetters.find(unit);
-    return position == std::u16string_view::npos ? unit : kPrintedLetters[position];
+// The byte of a character outside ASCII and А..я, and whether the code page has one: the printed
+// letter's byte for a Kazakh letter, the code page's own otherwise. Latin-1 signs and the rest of
+// the Cyrillic block are looked up in a table made once from the code page; the few typographic
+// characters above it are searched for.
+bool ByteOfOtherCharacter(char16_t unit, uint8_t& byte) {
+    if (unit >= kTableEnd) return UnicodeToCp1251(unit, byte);
+    // 0 stands for no byte: no character at or above 0x80 has byte 0.
+    static const std::array<uint8_t, kTableEnd> kBytes = [] {
+        std::array<uint8_t, kTableEnd> bytes{};
+        for (unsigned code = 0x80; code <= 0xFF; ++code) {
+            const char16_t character = Cp1251ToUnicode(static_cast<uint8_t>(code));
+            if (character < kTableEnd) bytes[character] = static_cast<uint8_t>(code);
+        }
+        for (size_t i = 0; i < kKazakhLetters.size(); ++i) {
+            bytes[kKazakhLetters[i]] = bytes[kPrintedLetters[i]];
+        }
+        return bytes;
+    }();
+    byte = kBytes[unit];
+    return byte != 0;
 }
 
-enum class Tab { Refused, AsBlank };
+enum class Text { Whole, PrintedLine };
 
-template <Tab tab>
-void AppendText(std::u16string_view text, std::string& bytes) {
-    // A control character is reported whichever fault comes first, so a character the code page
-    // lacks only fails the text once the whole of it has been seen. No substitute is a control
-    // character.
+// Appends one byte a unit for at most `maxUnits` units of `text` and returns how many it took; a
+// printed line ends before a CR or LF and prints a TAB as a blank. `mapped` is cleared when a
+// character has no place in the code page; a control character is refused at once, so it is
+// reported whichever fault comes first. No substitute is a control character.
+template <Text kind>
+size_t AppendText(std::u16string_view text, size_t maxUnits, std::string& bytes, bool& mapped) {
+    const size_t units = std::min(text.size(), maxUnits);
     const size_t start = bytes.size();
-    bytes.resize(start + text.size());
+    bytes.resize(start + units);
     char* out = bytes.data() + start;
-    bool unmapped = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t unit = text[i];
-        if constexpr (tab == Tab::AsBlank) {
-            if (unit == u'\t') unit = u' ';
+    size_t i = 0;
+    for (; i < units; ++i) {
+        const char16_t unit = text[i];
+        // Most printed text is printable ASCII or the Cyrillic block А..я, which lies in one run
+        // at 0xC0..0xFF; each is one comparison.
+        if (static_cast<char16_t>(unit - kFirstPrintable) < kDelete - kFirstPrintable) {
+            out[i] = static_cast<char>(unit);
+            continue;
+        }
+        uint8_t byte = 0;
+        if (CyrillicLetterToCp1251(unit, byte)) {
+            out[i] = static_cast<char>(byte);
+            continue;
+        }
+        if constexpr (kind == Text::PrintedLine) {
+            if (unit == u'\r' || unit == u'\n') break;
+            if (unit == u'\t') {
+                out[i] = ' ';
+                continue;
+            }
         }
         if (unit < kFirstPrintable || unit == kDelete) {
             throw DriverError(messages::kControlCharacter);
         }
         // Surrogates have no place in the code page, so a character outside the Basic
         // Multilingual Plane fails here like any other unmapped character.
-        uint8_t byte = 0;
-        if (!UnicodeToCp1251Direct(unit, byte)) {
-            unmapped |= !UnicodeToCp1251(SubstituteLetter(unit), byte);
-        }
+        mapped &= ByteOfOtherCharacter(unit, byte);
         out[i] = static_cast<char>(byte);
     }
-    if (unmapped) throw DriverError(messages::kUnmappedCharacters);
+    bytes.resize(start + i);
+    return i;
 }
 
 }  // namespace
 
-void EncodePrinterText(std::u16string_view text, std::string& bytes) {
-    bytes.clear();
-    AppendText<Tab::Refused>(text, bytes);
+void AppendPrinterText(std::u16string_view text, std::string& bytes) {
+    // A character the code page lacks only fails the text once the whole of it has been seen.
+    bool mapped = true;
+    AppendText<Text::Whole>(text, text.size(), bytes, mapped);
+    if (!mapped) FailUnmappedCharacter();
 }
 
-void AppendPrintedLine(std::u16string_view text, std::string& bytes) {
-    AppendText<Tab::AsBlank>(text, bytes);
+size_t AppendPrintedPiece(std::u16string_view text, size_t maxUnits, std::string& bytes,
+                          bool& mapped) {
+    return AppendText<Text::PrintedLine>(text, maxUnits, bytes, mapped);
+}
+
+void FailUnmappedCharacter() {
+    throw DriverError(messages::kUnmappedCharacters);
 }
 
 std::string EncodePrinterText(std::u16string_view text) {
     std::string bytes;
-    EncodePrinterText(text, bytes);
+    AppendPrinterText(text, bytes);
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,19 @@ namespace quorin {
 // character without an exact place in the code page.
 std::string EncodePrinterText(std::u16string_view text);
 
-// The same into `bytes`, replacing what it held, so that a caller encoding line after line keeps
-// one buffer. On failure `bytes` holds nothing of use.
-void EncodePrinterText(std::u16string_view text, std::string& bytes);
+// The same appended to `bytes`, so that a command's data is encoded where it is sent from. On
+// failure what was appended is of no use.
+void AppendPrinterText(std::u16string_view text, std::string& bytes);
 
-// The same appended to `bytes`, with each TAB printed as a blank instead of refused: a printed line
-// encoded straight into its command's data. On failure what was appended is of no use.
-void AppendPrintedLine(std::u16string_view text, std::string& bytes);
+// A piece of a printed line appended to `bytes`: at most `maxUnits` units of `text`, ending before
+// a CR or LF, with each TAB printed as a blank instead of refused. Returns the number of units
+// taken. A control character is raised at once; a character the code page lacks clears `mapped`,
+// for the caller to raise with FailUnmappedCharacter once the whole line has been seen. On failure
+// what was appended is of no use.
+size_t AppendPrintedPiece(std::u16string_view text, size_t maxUnits, std::string& bytes,
+                          bool& mapped);
+
+// Raises the failure of a text holding a character the code page lacks.
+[[noreturn]] void FailUnmappedCharacter();
 
 }  // namespace quorin

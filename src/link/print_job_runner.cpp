@@ -35,7 +35,7 @@ void RunPrintJob(PrinterConnection& connection, const PrintJob& job) {
     if (job.empty()) return;
     PrinterLink& link = connection.link();
     CheckPrinterStatus(ExecuteCommand(link, kStatusCommand, {}).status);
-    for (const PrintCommand& command : job) ExecuteCommand(link, command.command, command.data);
+    for (const PrintCommandView command : job) ExecuteCommand(link, command.command, command.data);
     const DriverSettings& settings = connection.settings();
     if (settings.FeedLines != 0) {
         ExecuteCommand(link, kFeedCommand,

@@ -23,6 +23,16 @@ constexpr int32_t kXmlNoProgress = static_cast<int32_t>(0x8000FFFFu);
 // read and an element at depth 8 is refused by the parser.
 constexpr uint32_t kMaxElementDepth = 8;
 
+// Is handed each node in document order by a parser that walks the text itself; while Visit runs,
+// the parser's accessors stand on that node.
+class XmlNodeVisitor {
+public:
+    virtual void Visit(XmlNodeKind kind) = 0;
+
+protected:
+    ~XmlNodeVisitor() = default;
+};
+
 // A pull parser over the host's UTF-16 text with DTDs prohibited, no network and no entity
 // loading. The text is read as UTF-16 whatever an XML declaration in it names. Nodes come in
 // document order, and a fault is reported only once every node in front of it has been read.
@@ -37,6 +47,13 @@ public:
     virtual int32_t MoveToAttributeByName(std::u16string_view localName) = 0;
     virtual int32_t GetValue(std::u16string_view& value) = 0;
     virtual int32_t MoveToElement() = 0;
+
+    // A parser that calls back as it reads may walk the whole text in one go instead of being
+    // pulled node by node, handing each node to `visitor`: the result is then kXmlOk at the end
+    // of input or the failure met after the nodes in front of it, and whatever the visitor throws
+    // stops the parser and passes through. kXmlFalse says the parser is only read by pulling, and
+    // so is one already pulled from.
+    virtual int32_t VisitNodes(XmlNodeVisitor&) { return kXmlFalse; }
 };
 
 // Creates a parser over `text`, which must stay in place until the parser is destroyed; a

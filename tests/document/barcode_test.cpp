@@ -24,7 +24,10 @@ PrintCommand CompileElement(std::u16string_view attributes) {
     const std::u16string text = u"<Barcode " + std::u16string(attributes) + u"/>";
     DocumentReader reader(text.data(), text.size());
     EXPECT_TRUE(reader.Read());
-    return CompileBarcode(reader);
+    PrintJob job;
+    CompileBarcode(reader, job);
+    EXPECT_EQ(job.size(), 1u);
+    return PrintCommand{job.at(0).command, std::string(job.at(0).data)};
 }
 
 std::u16string FailureOfElement(std::u16string_view attributes) {

@@ -192,7 +192,7 @@ TEST(Examples, ReceiptCompilesAtFortyEightColumnsWithoutCuttingALine) {
     ASSERT_EQ(job.size(), 18u);
     for (size_t i = 0; i < job.size(); ++i) {
         if (job[i].command != 42) continue;
-        const std::string text = job[i].data.substr(0, job[i].data.find('\t'));
+        const std::string_view text = job[i].data.substr(0, job[i].data.find('\t'));
         EXPECT_LE(text.size(), 48u) << i;
     }
     EXPECT_EQ(job[0],

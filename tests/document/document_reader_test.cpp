@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,92 @@ TEST(DocumentReader, AParserThatMakesNoProgressEndsInAReadError) {
         EXPECT_EQ(error.message(), u"Ошибка чтения XML (-2147418113)");
     }
     EXPECT_EQ(nodes, 41u);
+    EXPECT_EQ(stuck->reads, 41u);
+}
+
+// What a walk sees of a node: its kind, and for an element its local name, depth and the value of
+// its attribute `a`, if any.
+struct SeenNode {
+    XmlNodeKind kind;
+    std::u16string name;
+    uint32_t depth;
+    std::optional<std::u16string> attribute;
+
+    bool operator==(const SeenNode&) const = default;
+};
+
+SeenNode See(DocumentReader& reader, XmlNodeKind kind) {
+    if (kind != XmlNodeKind::Element) return {kind, u"", 0, std::nullopt};
+    const std::optional<std::u16string_view> value = reader.OptionalAttribute(u"a");
+    return {kind, std::u16string(reader.LocalName()), reader.Depth(),
+            value ? std::optional<std::u16string>(*value) : std::nullopt};
+}
+
+// Collects what it is shown, and throws once it has seen `throwAt` nodes.
+class Collector final : public platform::XmlNodeVisitor {
+public:
+    Collector(DocumentReader& reader, size_t throwAt = SIZE_MAX)
+        : reader_(reader), throwAt_(throwAt) {}
+    void Visit(XmlNodeKind kind) override {
+        seen.push_back(See(reader_, kind));
+        if (seen.size() == throwAt_) throw DriverError(u"stop here");
+    }
+    std::vector<SeenNode> seen;
+
+private:
+    DocumentReader& reader_;
+    size_t throwAt_;
+};
+
+std::vector<SeenNode> SeeByReading(std::u16string_view text) {
+    DocumentReader reader = OpenReader(text);
+    std::vector<SeenNode> seen;
+    while (reader.Read()) seen.push_back(See(reader, reader.kind()));
+    return seen;
+}
+
+TEST(DocumentReader, VisitingShowsTheNodesReadingShows) {
+    const std::u16string text =
+        u"<?xml version=\"1.0\"?><!-- c --><q:Document xmlns:q=\"urn:shop\" a=\"1\">\n"
+        u"  <?pi x?>x&amp;y<![CDATA[z]]><Positions b=\"2\" a=\"x&#10;y\"/>\n"
+        u"  <Positions><TextString q:a=\"no\" a=\"\"/></Positions></q:Document>\n";
+    const std::vector<SeenNode> read = SeeByReading(text);
+    ASSERT_EQ(std::count_if(read.begin(), read.end(),
+                            [](const SeenNode& node) { return node.kind == XmlNodeKind::Element; }),
+              4);
+    DocumentReader reader = OpenReader(text);
+    Collector collector(reader);
+    reader.VisitNodes(collector);
+    EXPECT_EQ(collector.seen, read);
+}
+
+TEST(DocumentReader, VisitingEndsInTheParsersFaultAfterTheNodesInFrontOfIt) {
+    const std::u16string text = u"<Document><Positions a=\"1\"/><TextString></Document>";
+    DocumentReader reader = OpenReader(text);
+    Collector collector(reader);
+    EXPECT_EQ(FailureOf([&] { reader.VisitNodes(collector); }), ReadFailure(text));
+    EXPECT_EQ(collector.seen,
+              (std::vector<SeenNode>{{XmlNodeKind::Element, u"Document", 0, std::nullopt},
+                                     {XmlNodeKind::Element, u"Positions", 1, u"1"},
+                                     {XmlNodeKind::Element, u"TextString", 1, std::nullopt}}));
+}
+
+TEST(DocumentReader, WhatTheVisitorThrowsStopsTheWalkAndPassesThrough) {
+    // Malformed after the second node: the visitor's own fault comes first.
+    const std::u16string text = u"<Document><Positions/><Positions/><Positions></Document>";
+    DocumentReader reader = OpenReader(text);
+    Collector collector(reader, 2);
+    EXPECT_EQ(FailureOf([&] { reader.VisitNodes(collector); }), u"stop here");
+    EXPECT_EQ(collector.seen.size(), 2u);
+}
+
+TEST(DocumentReader, AParserThatCanOnlyBeReadIsVisitedByReadingUnderTheSameGuard) {
+    auto parser = std::make_unique<StuckParser>();
+    StuckParser* stuck = parser.get();
+    DocumentReader reader(std::move(parser), 40);
+    Collector collector(reader);
+    EXPECT_EQ(FailureOf([&] { reader.VisitNodes(collector); }), u"Ошибка чтения XML (-2147418113)");
+    EXPECT_EQ(collector.seen.size(), 41u);
     EXPECT_EQ(stuck->reads, 41u);
 }
 

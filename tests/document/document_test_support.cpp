@@ -10,6 +10,10 @@
 namespace quorin {
 
 void PrintTo(const PrintCommand& command, std::ostream* out) {
+    PrintTo(PrintCommandView(command), out);
+}
+
+void PrintTo(const PrintCommandView& command, std::ostream* out) {
     *out << "{" << command.command << ", \"";
     for (char c : command.data) {
         const auto byte = static_cast<unsigned char>(c);

@@ -12,6 +12,7 @@
 namespace quorin {
 
 // Readable failure output for commands: the code and the data with control bytes escaped.
+void PrintTo(const PrintCommandView& command, std::ostream* out);
 void PrintTo(const PrintCommand& command, std::ostream* out);
 
 namespace testing {

@@ -23,7 +23,7 @@ struct LayoutCase {
 
 PrintJob Lines(const std::vector<std::string>& pieces) {
     PrintJob job;
-    for (const std::string& piece : pieces) job.push_back(TextLine(piece));
+    for (const std::string& piece : pieces) job.Add(TextLine(piece));
     return job;
 }
 

@@ -43,7 +43,7 @@ protected:
 PrintJob Lines(int count) {
     PrintJob job;
     for (int i = 1; i <= count; ++i)
-        job.push_back({kTextLineCommand, "line " + std::to_string(i) + "\t"});
+        job.Add({kTextLineCommand, "line " + std::to_string(i) + "\t"});
     return job;
 }
 

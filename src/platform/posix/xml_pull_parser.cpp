@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <climits>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,40 @@ bool IsXmlWhiteSpace(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
+// Whether a name the parser handed over is `expected`, read no further than it needs.
+bool NameIs(const XML_Char* name, std::u16string_view expected) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (static_cast<char16_t>(name[i]) != expected[i]) return false;
+    }
+    return name[expected.size()] == 0;
+}
+
+// The part of a name after its first colon, found in the one pass that finds its end.
+std::u16string_view LocalPart(const XML_Char* name) {
+    if (name == nullptr) return {};
+    const XML_Char* start = name;
+    const XML_Char* end = name;
+    for (; *end != 0; ++end) {
+        if (*end == u':' && start == name) start = end + 1;
+    }
+    return std::u16string_view(reinterpret_cast<const char16_t*>(start),
+                               static_cast<size_t>(end - start));
+}
+
 std::u16string_view View(const XML_Char* text) {
+    if (text == nullptr) return {};
     return std::u16string_view(reinterpret_cast<const char16_t*>(text));
 }
 
-// The parser calls back as it meets each node; the nodes queue up, and once a few dozen are
-// waiting the parser is suspended until the walk has taken them all. A fault the parser meets is
-// reported only after every node in front of it, so the walk's own faults come first in document
-// order, and the parser never runs far ahead of the walk. What a callback hands over lives only
-// during the call, so names and attributes are copied into `text_`, which each run reuses.
+// The parser calls back as it meets each node. Read node by node, the nodes queue up, and once a
+// few dozen are waiting the parser is suspended until the walk has taken them all. What a callback
+// hands over lives only during the call, so names and attributes are copied into `text_`, which
+// each run reuses. Walked with VisitNodes, each node is handed to the visitor from inside its
+// callback, where the parser's own names and values are read as they lie: nothing is copied and
+// the parser never stops, which matters as every suspension costs the parser a count of lines
+// over all the text it has read. Either way a fault the parser meets is reported only after every
+// node in front of it, so the walk's own faults come first in document order, and the parser never
+// runs ahead of the walk by more than a few nodes.
 class ExpatPullParser final : public XmlPullParser {
 public:
     explicit ExpatPullParser(std::u16string_view input) : input_(input) {}
@@ -79,21 +105,48 @@ public:
         return kXmlOk;
     }
 
+    int32_t VisitNodes(XmlNodeVisitor& visitor) override {
+        if (started_) return kXmlFalse;
+        started_ = true;
+        visitor_ = &visitor;
+        const XML_Status status =
+            XML_Parse(parser_, reinterpret_cast<const char*>(input_.data()),
+                      static_cast<int>(input_.size() * sizeof(char16_t)), XML_TRUE);
+        visitor_ = nullptr;
+        finished_ = true;
+        if (visitorFailure_) std::rethrow_exception(visitorFailure_);
+        if (status == XML_STATUS_ERROR) return Failure(XML_GetErrorCode(parser_));
+        return kXmlOk;
+    }
+
     int32_t GetLocalName(std::u16string_view& name) override {
-        name = Text(nodes_[current_].name);
         // The parser does not resolve namespaces; a name counts by the part after its prefix.
+        if (visitor_ != nullptr) {
+            name = LocalPart(live_.name);
+            return kXmlOk;
+        }
+        name = Text(nodes_[current_].name);
         const size_t colon = name.find(u':');
         if (colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
         return kXmlOk;
     }
 
     int32_t GetDepth(uint32_t& depth) override {
-        depth = nodes_[current_].depth;
+        depth = visitor_ != nullptr ? live_.depth : nodes_[current_].depth;
         return kXmlOk;
     }
 
     int32_t MoveToAttributeByName(std::u16string_view localName) override {
         // An attribute with a prefix is in a namespace, so only an unprefixed name can match.
+        if (visitor_ != nullptr) {
+            for (size_t i = 0; live_.attributes[i] != nullptr; i += 2) {
+                if (NameIs(live_.attributes[i], localName)) {
+                    attribute_ = i;
+                    return kXmlOk;
+                }
+            }
+            return kXmlFalse;
+        }
         const Node& node = nodes_[current_];
         for (size_t i = node.firstAttribute; i < node.firstAttribute + node.attributes; ++i) {
             if (Text(attributes_[i].name) == localName) {
@@ -105,7 +158,12 @@ public:
     }
 
     int32_t GetValue(std::u16string_view& value) override {
-        value = attribute_ == kNone ? std::u16string_view() : Text(attributes_[attribute_].value);
+        if (attribute_ == kNone) {
+            value = std::u16string_view();
+        } else {
+            value = visitor_ != nullptr ? View(live_.attributes[attribute_ + 1])
+                                        : Text(attributes_[attribute_].value);
+        }
         return kXmlOk;
     }
 
@@ -130,7 +188,14 @@ private:
         Span name;
         Span value;
     };
+    // The node a visitor stands on, as the parser handed it over.
+    struct LiveNode {
+        const XML_Char* name = nullptr;
+        const XML_Char* const* attributes = nullptr;
+        uint32_t depth = 0;
+    };
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr const XML_Char* kNoAttributes[] = {nullptr};
 
     // Runs the parser until it has called back with at least one node, ends, or fails.
     int32_t ParseFurther() {
@@ -150,18 +215,33 @@ private:
         started_ = true;
         if (status == XML_STATUS_OK) finished_ = true;
         if (status == XML_STATUS_ERROR) {
-            const XML_Error error = XML_GetErrorCode(parser_);
-            // Text that is all prolog, with no element at all, has simply ended; the walk tells
-            // the host the sections are missing.
-            if (error == XML_ERROR_NO_ELEMENTS && !rootSeen_) {
-                finished_ = true;
-            } else {
-                failure_ = error == XML_ERROR_ABORTED ? kRefused : -static_cast<int32_t>(error);
-            }
+            failure_ = Failure(XML_GetErrorCode(parser_));
+            if (failure_ == kXmlOk) finished_ = true;
         }
         // Nodes met before a fault come first; the fault is reported on the read after them.
         if (!nodes_.empty()) return kXmlOk;
         return failure_ != kXmlOk ? failure_ : kXmlFalse;
+    }
+
+    int32_t Failure(XML_Error error) const {
+        // Text that is all prolog, with no element at all, has simply ended; the walk tells the
+        // host the sections are missing.
+        if (error == XML_ERROR_NO_ELEMENTS && !rootSeen_) return kXmlOk;
+        return error == XML_ERROR_ABORTED ? kRefused : -static_cast<int32_t>(error);
+    }
+
+    // Hands a node to the visitor; once it has thrown, the parser is stopped and nothing more is
+    // handed over, though the parser may still call back for the rest of the token it stands on.
+    void Visit(XmlNodeKind kind, LiveNode node) {
+        if (visitorFailure_) return;
+        live_ = node;
+        attribute_ = kNone;
+        try {
+            visitor_->Visit(kind);
+        } catch (...) {
+            visitorFailure_ = std::current_exception();
+            XML_StopParser(parser_, XML_FALSE);
+        }
     }
 
     std::u16string_view Text(Span span) const {
@@ -175,6 +255,10 @@ private:
     }
 
     void Add(XmlNodeKind kind, uint32_t depth) {
+        if (visitor_ != nullptr) {
+            Visit(kind, {nullptr, kNoAttributes, depth});
+            return;
+        }
         nodes_.push_back({kind, depth, {}, attributes_.size(), 0});
         SuspendWhenFull();
     }
@@ -198,6 +282,10 @@ private:
         const uint32_t depth = self.openElements_++;
         if (depth >= kMaxElementDepth) {
             self.Refuse();
+            return;
+        }
+        if (self.visitor_ != nullptr) {
+            self.Visit(XmlNodeKind::Element, {name, attributes, depth});
             return;
         }
         Node node{XmlNodeKind::Element, depth, self.Keep(View(name)), self.attributes_.size(), 0};
@@ -282,6 +370,10 @@ private:
     size_t next_ = 0;
     size_t current_ = kNone;
     size_t attribute_ = kNone;
+
+    XmlNodeVisitor* visitor_ = nullptr;
+    std::exception_ptr visitorFailure_;
+    LiveNode live_;
 };
 
 }  // namespace
