@@ -51,10 +51,10 @@ public:
         byte = static_cast<uint8_t>(reply_[next_++]);
         return true;
     }
-    bool WriteAll(const uint8_t* data, size_t) override {
-        reply_ = replies_[data[5]];
+    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        reply_ = replies_[bytes[5]];
         next_ = 0;
-        return true;
+        return std::nullopt;
     }
 
 private:
@@ -115,10 +115,10 @@ public:
         if (got) ++read_;
         return got;
     }
-    bool WriteAll(const uint8_t* data, size_t size) override {
-        const bool all = port_->WriteAll(data, size);
-        if (all) written_ += size;
-        return all;
+    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        std::optional<platform::SystemFailure> refused = port_->WriteAll(bytes);
+        if (!refused) written_ += bytes.size();
+        return refused;
     }
 
 private:

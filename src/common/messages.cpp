@@ -106,6 +106,9 @@ std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
             return PortOpenFailed(failure.port, failure.code);
         case platform::SystemOperation::ConfigurePort:
             return PortConfigureFailed(failure.port, failure.code);
+        case platform::SystemOperation::WritePort:
+            // The cashier is told what did not happen; the system's code stays with the failure.
+            return std::u16string(kFrameNotSent);
         case platform::SystemOperation::ReadPort:
             break;
     }

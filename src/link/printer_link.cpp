@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
+#include <variant>
 
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
@@ -141,15 +143,16 @@ private:
     size_t expectedLength_ = 0;
 };
 
-// Writes the request and returns the moment its last byte has left the port, or nothing when the
-// port did not take it whole. A port may report a write done once the bytes are in its buffer (a
+// Writes the request and returns the moment its last byte has left the port, or the system's
+// refusal when the port did not take it whole. A port may report a write done once the bytes are in its buffer (a
 // kernel queue, a USB adapter), so the frame's own time on the line counts from the start of the
 // write.
-std::optional<uint64_t> SendFrame(PrinterLink& link, std::string_view request) {
+std::variant<uint64_t, platform::SystemFailure> SendFrame(PrinterLink& link,
+                                                         std::string_view request) {
     const uint64_t start = link.clock().NowMs();
-    if (!link.port().WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) {
-        return std::nullopt;
-    }
+    std::optional<platform::SystemFailure> refused = link.port().WriteAll(
+        std::span(reinterpret_cast<const uint8_t*>(request.data()), request.size()));
+    if (refused) return std::move(*refused);
     return std::max(link.clock().NowMs(),
                     start + platform::SendTimeMs(request.size(), link.baudRate()));
 }
@@ -227,11 +230,14 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
     const std::string request = NextRequestFrame(link, command, data);
 
     for (int sends = 0;;) {
-        const std::optional<uint64_t> sentAt = SendFrame(link, request);
-        if (!sentAt) throw DriverError(messages::kFrameNotSent);
-        const uint64_t sendDeadline = *sentAt + kSendDeadlineMs;
+        auto sent = SendFrame(link, request);
+        if (auto* refused = std::get_if<platform::SystemFailure>(&sent)) {
+            throw DriverError(std::move(*refused));
+        }
+        const uint64_t sentAt = std::get<uint64_t>(sent);
+        const uint64_t sendDeadline = sentAt + kSendDeadlineMs;
         std::optional<ReplyFrame> reply =
-            ListenForReply(link, request, *sentAt, sendDeadline, kQuietPeriodMs);
+            ListenForReply(link, request, sentAt, sendDeadline, kQuietPeriodMs);
         if (reply) return std::move(*reply);
         // An attempt that used up its whole deadline is never followed by another one.
         if (link.clock().NowMs() >= sendDeadline || ++sends == kMaxSends) {
@@ -243,8 +249,9 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
 std::optional<ReplyFrame> ProbeFrame(PrinterLink& link, int32_t command, std::string_view data,
                                      uint64_t quietPeriodMs) {
     const std::string request = NextRequestFrame(link, command, data);
-    const std::optional<uint64_t> sentAt = SendFrame(link, request);
-    if (!sentAt) return std::nullopt;
+    const auto sent = SendFrame(link, request);
+    const uint64_t* sentAt = std::get_if<uint64_t>(&sent);
+    if (sentAt == nullptr) return std::nullopt;
     return ListenForReply(link, request, *sentAt, *sentAt + kSendDeadlineMs, quietPeriodMs);
 }
 

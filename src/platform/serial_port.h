@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/system_failure.h"
 
 namespace quorin::platform {
 
@@ -19,9 +23,10 @@ public:
     // refusal (SystemFailure, ReadPort).
     virtual bool ReadByte(uint8_t& byte) = 0;
 
-    // Writes the whole frame within WriteBoundMs of its size at the port's speed. False when
-    // the write failed or was cut short.
-    virtual bool WriteAll(const uint8_t* data, size_t size) = 0;
+    // Writes the whole frame within WriteBoundMs of its size at the port's speed. Nothing when
+    // every byte has left; otherwise the system's refusal (SystemFailure, WritePort) with its
+    // code, the system's time-out code when the bound passed first.
+    virtual std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) = 0;
 };
 
 constexpr uint32_t kReadTimeoutMs = 35;

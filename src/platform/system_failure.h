@@ -7,10 +7,10 @@
 namespace quorin::platform {
 
 // What the platform asked of the operating system when it was refused.
-enum class SystemOperation { OpenPort, ConfigurePort, ReadPort };
+enum class SystemOperation { OpenPort, ConfigurePort, ReadPort, WritePort };
 
 // A refusal as the operating system gave it: the operation, the port the system was asked about
-// (the COM name on Windows, the device file on Linux; empty for a read) and the system's own code
+// (the COM name on Windows, the device file on Linux; empty for a read or a write) and the system's own code
 // (GetLastError on Windows, errno on Linux). The words for the user are made from it above the
 // platform, by the message catalogue.
 struct SystemFailure {

@@ -199,6 +199,9 @@ TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
               "Не удалось настроить COM3 (" + system + " 87)");
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::ReadPort, {}, 31})),
               "Ошибка чтения COM-порта (" + system + " 31)");
+    // A frame the port did not take whole is told without the code, as it always was.
+    EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::WritePort, {}, 1460})),
+              "Не удалось передать полный кадр на ЗОРМ");
 }
 
 TEST(MessageWording, TheFailureKeepsWhatTheSystemSaid) {

@@ -301,6 +301,10 @@ TEST_F(FrameExchange, ShortWriteFailsWithoutAResendButUsesUpTheSequenceNumber) {
     const DriverError error = FailureOf([&] { Exchange(); });
     EXPECT_EQ(error.message(), u"Не удалось передать полный кадр на ЗОРМ") << Utf8(error.message());
     EXPECT_EQ(error.code(), -1);
+    // The system's refusal stays with the failure for the tools that show it.
+    ASSERT_TRUE(error.systemFailure().has_value());
+    EXPECT_EQ(error.systemFailure()->operation, platform::SystemOperation::WritePort);
+    EXPECT_EQ(error.systemFailure()->code, 1460u);
     services.failWrites = false;
     Exchange();
     ASSERT_EQ(printer.received().size(), 1u);

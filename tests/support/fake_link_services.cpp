@@ -8,6 +8,8 @@ namespace quorin::testing {
 namespace {
 constexpr uint32_t kNoSuchPort = 2;
 constexpr uint32_t kPortInUse = 5;
+// What Windows reports for a write its time-out cut short.
+constexpr uint32_t kWriteTimedOut = 1460;
 }  // namespace
 
 // One open port of the fake: the line to one virtual printer.
@@ -45,13 +47,16 @@ public:
         return false;
     }
 
-    bool WriteAll(const uint8_t* data, size_t size) override {
-        if (services_.failWrites) return false;
+    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        if (services_.failWrites) {
+            return platform::SystemFailure{platform::SystemOperation::WritePort, {}, kWriteTimedOut};
+        }
         const uint64_t now = services_.clock.NowMs();
-        const uint64_t arrived = toPrinter_.Carry(size, now);
-        printer_.Receive(std::string_view(reinterpret_cast<const char*>(data), size), now, arrived);
+        const uint64_t arrived = toPrinter_.Carry(bytes.size(), now);
+        printer_.Receive(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         now, arrived);
         if (waitForDrain_) services_.clock.AdvanceTo(arrived);
-        return true;
+        return std::nullopt;
     }
 
 private:

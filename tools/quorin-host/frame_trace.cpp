@@ -113,10 +113,11 @@ public:
         return read;
     }
 
-    bool WriteAll(const uint8_t* data, size_t size) override {
-        const bool whole = port_->WriteAll(data, size);
-        trace_.Sent(std::string_view(reinterpret_cast<const char*>(data), size), whole);
-        return whole;
+    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        std::optional<platform::SystemFailure> refused = port_->WriteAll(bytes);
+        trace_.Sent(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    !refused);
+        return refused;
     }
 
 private:

@@ -86,32 +86,36 @@ public:
 
     // Done only once the output queue has drained too: a write returns as soon as the kernel
     // holds the bytes, long before a slow line has carried them.
-    bool WriteAll(const uint8_t* data, size_t size) override {
-        const uint64_t deadline = MonotonicMs() + WriteBoundMs(size, baudRate_);
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        const uint64_t deadline = MonotonicMs() + WriteBoundMs(bytes.size(), baudRate_);
         size_t written = 0;
-        while (written < size) {
-            const ssize_t count = write(fd_, data + written, size - written);
+        while (written < bytes.size()) {
+            const ssize_t count = write(fd_, bytes.data() + written, bytes.size() - written);
             if (count > 0) {
                 written += static_cast<size_t>(count);
                 continue;
             }
-            if (count < 0 && errno != EAGAIN && errno != EINTR) return false;
+            if (count < 0 && errno != EAGAIN && errno != EINTR) return WriteFailure(errno);
             const int remaining = RemainingMs(deadline);
-            if (remaining == 0) return false;
+            if (remaining == 0) return WriteFailure(ETIMEDOUT);
             pollfd waiting{fd_, POLLOUT, 0};
-            if (poll(&waiting, 1, remaining) < 0 && errno != EINTR) return false;
+            if (poll(&waiting, 1, remaining) < 0 && errno != EINTR) return WriteFailure(errno);
         }
         return Drain(deadline);
     }
 
 private:
-    bool Drain(uint64_t deadline) {
+    static SystemFailure WriteFailure(int code) {
+        return SystemFailure{SystemOperation::WritePort, {}, static_cast<uint32_t>(code)};
+    }
+
+    std::optional<SystemFailure> Drain(uint64_t deadline) {
         for (;;) {
             int queued = 0;
-            if (ioctl(fd_, TIOCOUTQ, &queued) < 0) return false;
-            if (queued <= 0) return true;
+            if (ioctl(fd_, TIOCOUTQ, &queued) < 0) return WriteFailure(errno);
+            if (queued <= 0) return std::nullopt;
             const int remaining = RemainingMs(deadline);
-            if (remaining == 0) return false;
+            if (remaining == 0) return WriteFailure(ETIMEDOUT);
             const auto lineTime = static_cast<int>(
                 std::min<uint64_t>(WireTimeMs(static_cast<size_t>(queued), baudRate_),
                                    static_cast<uint64_t>(remaining)));

@@ -26,14 +26,23 @@ public:
         return read == 1;
     }
 
-    bool WriteAll(const uint8_t* data, size_t size) override {
-        if (size > MAXDWORD) return false;
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        if (bytes.size() > MAXDWORD) return WriteFailure(ERROR_INVALID_PARAMETER);
         DWORD written = 0;
-        const BOOL ok = WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr);
-        return ok && written == size;
+        if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr)) {
+            return WriteFailure(GetLastError());
+        }
+        // The write time-out cut it short: the port took part of the frame and no more.
+        if (written != bytes.size()) return WriteFailure(ERROR_TIMEOUT);
+        return std::nullopt;
     }
 
 private:
+    static SystemFailure WriteFailure(DWORD code) {
+        return SystemFailure{SystemOperation::WritePort, {}, static_cast<uint32_t>(code)};
+    }
+
     HANDLE handle_;
 };
 
