@@ -29,17 +29,6 @@ std::u16string Repeated(std::u16string_view head, std::u16string_view unit, size
     return text;
 }
 
-std::u16string EntityBomb() {
-    std::u16string text = u"<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY e0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        const std::u16string previous = u"&e" + std::u16string(1, u'0' + level - 1) + u";";
-        text += u"<!ENTITY e" + std::u16string(1, u'0' + level) + u" \"";
-        for (int copy = 0; copy < 10; ++copy) text += previous;
-        text += u"\">";
-    }
-    return text + u"]><Document><Positions><TextString Text=\"&e9;\"/>&e9;</Positions></Document>";
-}
-
 }  // namespace
 
 std::u16string SmallReceipt() {
@@ -64,7 +53,7 @@ std::u16string HostileDocument(std::string_view name) {
     constexpr size_t kMegabyte = 1024 * 1024;
     const std::u16string open = u"<Document><Positions>";
     const std::u16string close = u"</Positions></Document>";
-    if (name == "dtd_nested_entities") return EntityBomb();
+    if (name == "dtd_nested_entities") return testing::EntityBomb();
     if (name == "external_entity") {
         return u"<!DOCTYPE Document [<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>"
                u"<Document><Positions><TextString Text=\"&secret;\"/></Positions></Document>";

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "document_test_support.h"
+#include "support/document_samples.h"
 #include "support/host_fixture.h"
 
 namespace quorin {
 namespace {
+
+using testing::EntityBomb;
 
 using platform::XmlNodeKind;
 using testing::FailureOf;
@@ -143,17 +146,6 @@ protected:
 
     std::filesystem::path secretPath_;
 };
-
-std::u16string EntityBomb() {
-    std::u16string text = u"<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY e0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        const std::u16string previous = u"&e" + std::u16string(1, u'0' + level - 1) + u";";
-        text += u"<!ENTITY e" + std::u16string(1, u'0' + level) + u" \"";
-        for (int copy = 0; copy < 10; ++copy) text += previous;
-        text += u"\">";
-    }
-    return text + u"]><Document><Positions><TextString Text=\"&e9;\"/>&e9;</Positions></Document>";
-}
 
 TEST_F(DocumentTypeDeclaration, IsRefusedBeforeAnyOfItOrTheRootIsRead) {
     const std::u16string url = SecretUrl();

@@ -41,4 +41,15 @@ std::u16string ReceiptDocumentOfLength(size_t units) {
     return text;
 }
 
+std::u16string EntityBomb() {
+    std::u16string text = u"<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        const std::u16string previous = u"&e" + std::u16string(1, u'0' + level - 1) + u";";
+        text += u"<!ENTITY e" + std::u16string(1, u'0' + level) + u" \"";
+        for (int copy = 0; copy < 10; ++copy) text += previous;
+        text += u"\">";
+    }
+    return text + u"]><Document><Positions><TextString Text=\"&e9;\"/>&e9;</Positions></Document>";
+}
+
 }  // namespace quorin::testing

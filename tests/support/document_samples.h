@@ -21,4 +21,8 @@ std::u16string ReceiptDocumentOfLength(size_t units);
 // How many whole receipt blocks ReceiptDocumentOfLength(units) holds.
 size_t ReceiptBlocksIn(size_t units);
 
+// A document whose DTD nests entities nine levels deep, ten references a level: a reader that
+// expanded them would build a billion units from a few hundred.
+std::u16string EntityBomb();
+
 }  // namespace quorin::testing
