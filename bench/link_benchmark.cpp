@@ -132,7 +132,7 @@ class PseudoTerminalServices final : public platform::LinkServices {
 public:
     explicit PseudoTerminalServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string&,
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view,
                                                          uint32_t baudRate) override {
         return std::make_unique<CountingPort>(platform::OpenSerialDevice(devicePath_, baudRate),
                                               written, read);

@@ -209,7 +209,7 @@ DriverError NotAcknowledged(std::string_view request) {
 
 PrinterLink::PrinterLink(platform::LinkServices& services, std::u16string_view comPort,
                          uint32_t baudRate)
-    : port_(services.OpenSerialPort(std::u16string(comPort), baudRate)),
+    : port_(services.OpenSerialPort(comPort, baudRate)),
       clock_(&services.Clock()),
       baudRate_(baudRate) {
     constexpr uint64_t kSequenceSpan = kLastSequence - kFirstSequence + 1;

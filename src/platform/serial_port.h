@@ -76,7 +76,7 @@ public:
     // raises a DriverError that carries it (SystemFailure, OpenPort or ConfigurePort, naming the
     // port the system was asked about: on Linux the device file); a failed open leaves nothing
     // open.
-    virtual std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
+    virtual std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                        uint32_t baudRate) = 0;
     virtual TickClock& Clock() = 0;
 };

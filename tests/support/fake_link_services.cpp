@@ -15,10 +15,10 @@ constexpr uint32_t kWriteTimedOut = 1460;
 // One open port of the fake: the line to one virtual printer.
 class FakeSerialPort final : public platform::SerialPort {
 public:
-    FakeSerialPort(FakeLinkServices& services, std::u16string comPort, VirtualPrinter& printer,
+    FakeSerialPort(FakeLinkServices& services, std::u16string_view comPort, VirtualPrinter& printer,
                    uint32_t baudRate)
         : services_(services),
-          comPort_(std::move(comPort)),
+          comPort_(comPort),
           printer_(printer),
           waitForDrain_(services.pace == LinePace::kDrained) {
         if (services.pace != LinePace::kInstant) {
@@ -68,8 +68,7 @@ private:
     vprinter::LinePace fromPrinter_;
 };
 
-std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
-    const std::u16string& comPort, uint32_t baudRate) {
+std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(std::u16string_view comPort, uint32_t baudRate) {
     if (refuseOpenCode) {
         platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, *refuseOpenCode);
     }
@@ -85,7 +84,7 @@ std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(
                                      *refuseConfigureCode);
     }
     printer->second->DropPending();
-    held_.insert(comPort);
+    held_.emplace(comPort);
     ++opens;
     lastBaudRate = baudRate;
     return std::make_unique<FakeSerialPort>(*this, comPort, *printer->second, baudRate);

@@ -36,11 +36,11 @@ public:
         printers_[comPort] = &printer;
     }
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                          uint32_t baudRate) override;
     platform::TickClock& Clock() override { return clock; }
 
-    bool Holds(const std::u16string& comPort) const { return held_.count(comPort) != 0; }
+    bool Holds(std::u16string_view comPort) const { return held_.count(comPort) != 0; }
 
     VirtualClock clock;
 
@@ -59,8 +59,8 @@ private:
     friend class FakeSerialPort;
     void Release(const std::u16string& comPort);
 
-    std::map<std::u16string, VirtualPrinter*> printers_;
-    std::set<std::u16string> held_;
+    std::map<std::u16string, VirtualPrinter*, std::less<>> printers_;
+    std::set<std::u16string, std::less<>> held_;
 };
 
 }  // namespace quorin::testing

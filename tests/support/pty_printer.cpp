@@ -102,7 +102,7 @@ void PtyPrinter::Serve() {
     }
 }
 
-std::unique_ptr<platform::SerialPort> PtyLinkServices::OpenSerialPort(const std::u16string& comPort,
+std::unique_ptr<platform::SerialPort> PtyLinkServices::OpenSerialPort(std::u16string_view comPort,
                                                                       uint32_t baudRate) {
     const auto found = devicePaths_.find(comPort);
     if (found == devicePaths_.end()) {

@@ -53,18 +53,17 @@ private:
 // does not exist. Time is the system's own. Opening is safe from several threads at once.
 class PtyLinkServices final : public platform::LinkServices {
 public:
-    explicit PtyLinkServices(std::map<std::u16string, std::string> devicePaths)
+    explicit PtyLinkServices(std::map<std::u16string, std::string, std::less<>> devicePaths)
         : devicePaths_(std::move(devicePaths)) {}
     // COM7 alone.
     explicit PtyLinkServices(std::string devicePath)
-        : PtyLinkServices(std::map<std::u16string, std::string>{{u"COM7", std::move(devicePath)}}) {}
+        : PtyLinkServices(std::map<std::u16string, std::string, std::less<>>{{u"COM7", std::move(devicePath)}}) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
-                                                         uint32_t baudRate) override;
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort, uint32_t baudRate) override;
     platform::TickClock& Clock() override;
 
 private:
-    const std::map<std::u16string, std::string> devicePaths_;
+    const std::map<std::u16string, std::string, std::less<>> devicePaths_;
 };
 
 // The message of a port held by someone else, naming its device file: the same whether the

@@ -120,7 +120,7 @@ std::vector<std::string> ReceiptsOnPaper(const VirtualPrinter& printer) {
 TEST(ComponentHammer, HostThreadsOnSeveralComponentsPrintEveryReceiptOnceAndWhole) {
     std::array<VirtualPrinter, 2> printers;
     std::vector<std::unique_ptr<PtyPrinter>> lines;
-    std::map<std::u16string, std::string> devicePaths;
+    std::map<std::u16string, std::string, std::less<>> devicePaths;
     for (size_t p = 0; p < printers.size(); ++p) {
         lines.push_back(std::make_unique<PtyPrinter>(printers[p]));
         ASSERT_TRUE(lines.back()->ready());

@@ -35,7 +35,7 @@ class DiagnosticLinkServices final : public platform::LinkServices {
 public:
     explicit DiagnosticLinkServices(FrameTrace* trace = nullptr) : trace_(trace) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(const std::u16string& comPort,
+    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                          uint32_t baudRate) override {
         auto port = OpenNamedPort(EncodeUtf8(comPort), baudRate);
         return trace_ != nullptr ? TracedPort(std::move(port), *trace_) : std::move(port);

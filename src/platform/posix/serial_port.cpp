@@ -171,7 +171,7 @@ int ConfigureLine(int fd, uint32_t baudRate) {
 
 class PosixLinkServices final : public LinkServices {
 public:
-    std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
+    std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                uint32_t baudRate) override {
         const std::string path = SerialDevicePath(comPort);
         if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);

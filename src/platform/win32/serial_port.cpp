@@ -85,9 +85,10 @@ bool ConfigurePort(HANDLE handle, uint32_t baudRate) {
 
 class Win32LinkServices final : public LinkServices {
 public:
-    std::unique_ptr<SerialPort> OpenSerialPort(const std::u16string& comPort,
+    std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                uint32_t baudRate) override {
-        const std::u16string path = u"\\\\.\\" + comPort;
+        std::u16string path = u"\\\\.\\";
+        path += comPort;
         HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
                                     GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
