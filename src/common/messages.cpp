@@ -104,7 +104,7 @@ std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
     switch (failure.operation) {
         case platform::SystemOperation::OpenPort:
             return PortOpenFailed(failure.port, failure.code);
-        case platform::SystemOperation::ConfigurePort:
+        case platform::SystemOperation::SetUpPort:
             return PortConfigureFailed(failure.port, failure.code);
         case platform::SystemOperation::WritePort:
             // The cashier is told what did not happen; the system's code stays with the failure.

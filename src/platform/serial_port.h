@@ -73,7 +73,7 @@ public:
     virtual ~LinkServices() = default;
 
     // Opens `comPort` ("COM7", or on Linux a device path) exclusively at `baudRate`. A refusal
-    // raises a DriverError that carries it (SystemFailure, OpenPort or ConfigurePort, naming the
+    // raises a DriverError that carries it (SystemFailure, OpenPort or SetUpPort, naming the
     // port the system was asked about: on Linux the device file); a failed open leaves nothing
     // open.
     virtual std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,

@@ -7,7 +7,8 @@
 namespace quorin::platform {
 
 // What the platform asked of the operating system when it was refused.
-enum class SystemOperation { OpenPort, ConfigurePort, ReadPort, WritePort };
+// (Not "ConfigurePort": Windows headers define that name as a macro.)
+enum class SystemOperation { OpenPort, SetUpPort, ReadPort, WritePort };
 
 // A refusal as the operating system gave it: the operation, the port the system was asked about
 // (the COM name on Windows, the device file on Linux; empty for a read or a write) and the system's own code

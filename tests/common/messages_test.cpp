@@ -195,7 +195,7 @@ TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
     using platform::SystemOperation;
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::OpenPort, u"COM3", 5})),
               "Не удалось открыть COM3 (" + system + " 5)");
-    EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::ConfigurePort, u"COM3", 87})),
+    EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::SetUpPort, u"COM3", 87})),
               "Не удалось настроить COM3 (" + system + " 87)");
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::ReadPort, {}, 31})),
               "Ошибка чтения COM-порта (" + system + " 31)");

@@ -80,7 +80,7 @@ std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(std::u16s
         platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, kPortInUse);
     }
     if (refuseConfigureCode) {
-        platform::RaiseSystemFailure(platform::SystemOperation::ConfigurePort, comPort,
+        platform::RaiseSystemFailure(platform::SystemOperation::SetUpPort, comPort,
                                      *refuseConfigureCode);
     }
     printer->second->DropPending();

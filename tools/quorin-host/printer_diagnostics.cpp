@@ -133,7 +133,7 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
         } catch (const DriverError& error) {
             const std::optional<platform::SystemFailure>& failure = error.systemFailure();
             // A speed the port cannot take says nothing about the others.
-            if (failure && failure->operation == platform::SystemOperation::ConfigurePort) continue;
+            if (failure && failure->operation == platform::SystemOperation::SetUpPort) continue;
             const std::string reason = EncodeUtf8(error.message());
             const PortTrouble trouble =
                 failure ? ClassifyPortFailure(failure->code) : PortTrouble::kOther;

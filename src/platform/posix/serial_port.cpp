@@ -237,7 +237,7 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint
     if (failure != 0) {
         ioctl(fd, TIOCNXCL);
         close(fd);
-        RaiseSystemFailure(SystemOperation::ConfigurePort, device, static_cast<uint32_t>(failure));
+        RaiseSystemFailure(SystemOperation::SetUpPort, device, static_cast<uint32_t>(failure));
     }
     try {
         return std::make_unique<PosixSerialPort>(fd, baudRate);

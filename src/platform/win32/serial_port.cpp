@@ -98,7 +98,7 @@ public:
         if (!ConfigurePort(handle, baudRate)) {
             const DWORD code = GetLastError();
             CloseHandle(handle);
-            RaiseSystemFailure(SystemOperation::ConfigurePort, comPort, code);
+            RaiseSystemFailure(SystemOperation::SetUpPort, comPort, code);
         }
         try {
             return std::make_unique<Win32SerialPort>(handle);
