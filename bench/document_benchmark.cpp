@@ -48,7 +48,7 @@ void BM_CompileDocument(benchmark::State& state, Sample sample) {
     const std::u16string& text = Document(sample);
     size_t commands = 0;
     for (auto _ : state) {
-        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+        PrintJob job = CompileDocument(text, kLineWidth);
         commands = job.size();
         benchmark::DoNotOptimize(job);
     }
@@ -90,7 +90,7 @@ void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     double libxmlSeconds = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
-        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
+        PrintJob job = CompileDocument(text, kLineWidth);
         benchmark::DoNotOptimize(job);
         job = PrintJob();
         const double compiled = ThreadCpuSeconds();
@@ -142,22 +142,22 @@ BENCHMARK_CAPTURE(BM_LibxmlReader, largest_4194304_units, Sample::Largest)
 // Each hostile document to its end, a job or its message (in the label).
 void RegisterHostileDocuments() {
     for (const std::string& name : HostileDocumentNames()) {
-        benchmark::RegisterBenchmark(
-            ("BM_HostileDocument/" + name).c_str(),
-            [name](benchmark::State& state) {
-                const std::u16string text = HostileDocument(name);
-                std::string outcome;
-                for (auto _ : state) {
-                    try {
-                        PrintJob job = CompileDocument(text.data(), text.size(), kLineWidth);
-                        outcome = "compiled, " + std::to_string(job.size()) + " commands";
-                    } catch (const DriverError& error) {
-                        outcome = Utf8(error.message());
-                    }
-                }
-                Throughput(state, text);
-                state.SetLabel(outcome);
-            })
+        benchmark::RegisterBenchmark(("BM_HostileDocument/" + name).c_str(),
+                                     [name](benchmark::State& state) {
+                                         const std::u16string text = HostileDocument(name);
+                                         std::string outcome;
+                                         for (auto _ : state) {
+                                             try {
+                                                 PrintJob job = CompileDocument(text, kLineWidth);
+                                                 outcome = "compiled, " +
+                                                           std::to_string(job.size()) + " commands";
+                                             } catch (const DriverError& error) {
+                                                 outcome = Utf8(error.message());
+                                             }
+                                         }
+                                         Throughput(state, text);
+                                         state.SetLabel(outcome);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
 }

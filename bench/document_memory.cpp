@@ -41,7 +41,7 @@ std::string Read(const std::u16string& text, bool libxml) {
 
 std::string Compile(const std::u16string& text) {
     try {
-        const quorin::PrintJob job = quorin::CompileDocument(text.data(), text.size(), 48);
+        const quorin::PrintJob job = quorin::CompileDocument(text, 48);
         return "compiled " + std::to_string(job.size()) + " commands";
     } catch (const quorin::DriverError& error) {
         return quorin::bench::Utf8(error.message());

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         text[i] = static_cast<char16_t>(bytes[1 + 2 * i] | (bytes[2 + 2 * i] << 8));
     }
     try {
-        const PrintJob job = CompileDocument(text.data(), text.size(), width);
+        const PrintJob job = CompileDocument(text, width);
         for (const PrintCommandView command : job) {
             if (command.command == kTextLineCommand) {
                 CheckTextLine(command.data, width);

@@ -13,8 +13,7 @@ namespace quorin {
 void PrintTextDocumentMethod(MethodCall& call) {
     PrinterConnection& connection = call.devices.Find(GetVariantString(call.arg(0)));
     const std::u16string document = GetVariantString(call.arg(1));
-    const PrintJob job =
-        CompileDocument(document.data(), document.size(), connection.effectiveWidth());
+    const PrintJob job = CompileDocument(document, connection.effectiveWidth());
     RunPrintJob(connection, job);
 }
 

@@ -32,13 +32,13 @@ constexpr size_t kUnitsPerCommand = 32;
 
 class DocumentWalk final : public platform::XmlNodeVisitor {
 public:
-    DocumentWalk(const char16_t* text, size_t length, uint32_t lineWidth)
-        : reader_(text, length), lineWidth_(lineWidth) {
+    DocumentWalk(std::u16string_view text, uint32_t lineWidth)
+        : reader_(text), lineWidth_(lineWidth) {
         // A document's printed bytes are about as many as its units (one byte a character, with
         // the markup around each line weighing up for its command's tail), so the job is sized
         // once from the input and seldom moves; what is reserved and never written costs no
         // memory that is touched.
-        job_.Reserve(length / kUnitsPerCommand, length);
+        job_.Reserve(text.size() / kUnitsPerCommand, text.size());
     }
 
     PrintJob Run() {
@@ -87,8 +87,8 @@ private:
 
 }  // namespace
 
-PrintJob CompileDocument(const char16_t* text, size_t length, uint32_t lineWidth) {
-    return DocumentWalk(text, length, lineWidth).Run();
+PrintJob CompileDocument(std::u16string_view text, uint32_t lineWidth) {
+    return DocumentWalk(text, lineWidth).Run();
 }
 
 }  // namespace quorin

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "document/print_job.h"
 
@@ -9,6 +10,6 @@ namespace quorin {
 
 // Checks a whole document against its grammar and compiles it; nothing is returned from a
 // document that fails anywhere.
-PrintJob CompileDocument(const char16_t* text, size_t length, uint32_t lineWidth);
+PrintJob CompileDocument(std::u16string_view text, uint32_t lineWidth);
 
 }  // namespace quorin

@@ -56,9 +56,9 @@ bool IsWellFormedUtf16(std::u16string_view text) {
     return true;
 }
 
-DocumentReader::DocumentReader(const char16_t* text, size_t length) {
-    if (length > kMaxDocumentCodeUnits) throw DriverError(messages::kDocumentTooLarge);
-    std::u16string_view view(text, length);
+DocumentReader::DocumentReader(std::u16string_view text) {
+    if (text.size() > kMaxDocumentCodeUnits) throw DriverError(messages::kDocumentTooLarge);
+    std::u16string_view view = text;
     if (!view.empty() && view.front() == kByteOrderMark) view.remove_prefix(1);
 
     // The same texts fail here as fail a strict conversion to UTF-8.

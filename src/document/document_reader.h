@@ -19,7 +19,7 @@ class DocumentReader {
 public:
     // Applies the size limit, drops one leading byte-order mark and refuses an empty text and
     // unpaired surrogates. The text is read where it lies and must outlive the reader.
-    DocumentReader(const char16_t* text, size_t length);
+    explicit DocumentReader(std::u16string_view text);
 
     // Over a parser already given `inputUnits` code units of text.
     DocumentReader(std::unique_ptr<platform::XmlPullParser> parser, size_t inputUnits);

@@ -22,7 +22,7 @@ constexpr std::u16string_view kBadBase64 = u"Некорректный ValueBase6
 // Compiles the barcode element written with `attributes`.
 PrintCommand CompileElement(std::u16string_view attributes) {
     const std::u16string text = u"<Barcode " + std::u16string(attributes) + u"/>";
-    DocumentReader reader(text.data(), text.size());
+    DocumentReader reader(text);
     EXPECT_TRUE(reader.Read());
     PrintJob job;
     CompileBarcode(reader, job);

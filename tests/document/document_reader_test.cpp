@@ -31,9 +31,7 @@ constexpr std::u16string_view kDoctypeRefused = u"Ошибка чтения XML 
 constexpr std::u16string_view kTooDeep = u"Ошибка чтения XML (-35)";
 
 // The reader reads the text where it lies: `text` must outlive it.
-DocumentReader OpenReader(std::u16string_view text) {
-    return DocumentReader(text.data(), text.size());
-}
+DocumentReader OpenReader(std::u16string_view text) { return DocumentReader(text); }
 
 struct Node {
     XmlNodeKind kind;

@@ -37,7 +37,7 @@ std::u16string PositionsDocument(std::u16string_view positions) {
 }
 
 PrintJob Compile(std::u16string_view document, uint32_t lineWidth) {
-    return CompileDocument(document.data(), document.size(), lineWidth);
+    return CompileDocument(document, lineWidth);
 }
 
 PrintCommand TextLine(std::string_view piece) {

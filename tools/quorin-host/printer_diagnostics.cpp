@@ -325,8 +325,7 @@ int TracePrint(const HostRequest& request, const Words& words, const std::u16str
         return kExitDriverFailure;
     }
     try {
-        const PrintJob job =
-            CompileDocument(document.data(), document.size(), connection->effectiveWidth());
+        const PrintJob job = CompileDocument(document, connection->effectiveWidth());
         RunPrintJob(*connection, job);
         trace.Flush();
         Say(Fill(words.printed, {request.documentPath}));
