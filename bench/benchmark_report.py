@@ -83,7 +83,14 @@ out("")
 out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in turn within each "
     "iteration on the thread's CPU clock, so that load from elsewhere falls on all alike. The "
     "separate throughput benchmarks (`BM_CompileDocument`, `BM_ExpatAlone`, `BM_LibxmlReader`) "
-    "follow.")
+    "follow. Each compile writes its job into fresh memory (about 3 MB of printed bytes and 1.2 MB "
+    "of command entries for the largest receipt), and between the three glibc gives freed memory "
+    "back to the system, so the compile's share also counts the page faults of its output: where "
+    "a fresh page is dear (a virtual machine with software-virtualised paging, 12 µs a page), "
+    "they dominate the largest row. The same loop with glibc keeping its memory shows the "
+    "driver's own work: `GLIBC_TUNABLES=glibc.malloc.mmap_threshold=268435456:"
+    "glibc.malloc.trim_threshold=268435456 build/native/bench/quorin_benchmarks "
+    "--benchmark_filter='Ratio/largest'`.")
 out("")
 out("| Document | Units | Commands | Compile (CPU) | expat alone | libxml2 reader alone | "
     "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 |")
