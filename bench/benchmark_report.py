@@ -81,20 +81,22 @@ out("`CompileDocument` at 48 columns against two parsers reading the same UTF-16
     "libxml2's reader's.")
 out("")
 out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in turn within each "
-    "iteration on the thread's CPU clock, so that load from elsewhere falls on all alike. The "
-    "separate throughput benchmarks (`BM_CompileDocument`, `BM_ExpatAlone`, `BM_LibxmlReader`) "
-    "follow. Each compile writes its job into fresh memory (about 3 MB of printed bytes and 1.2 MB "
-    "of command entries for the largest receipt), and between the three glibc gives freed memory "
-    "back to the system, so the compile's share also counts the page faults of its output: where "
-    "a fresh page is dear (a virtual machine with software-virtualised paging, 12 µs a page), "
-    "they dominate the largest row. The same loop with glibc keeping its memory shows the "
-    "driver's own work: `GLIBC_TUNABLES=glibc.malloc.mmap_threshold=268435456:"
-    "glibc.malloc.trim_threshold=268435456 build/native/bench/quorin_benchmarks "
-    "--benchmark_filter='Ratio/largest'`.")
+    "iteration on the thread's CPU clock, so that load from elsewhere falls on all alike. Each "
+    "runs once untimed right before its timed run, as a till's add-in compiles a receipt after "
+    "many others. Without that, the order of the three decided the largest row on a machine where "
+    "a fresh page is dear (a virtual machine with software-virtualised paging, some 12 µs a page): "
+    "libxml2's reader, last in the loop, ended with frees that glibc handed back to the system, so "
+    "the compile after it wrote its job (about 3 MB of printed bytes and 0.6 MB of command "
+    "entries for the largest receipt) into fresh pages, while expat, next, found the compile's "
+    "freed pages ready, and the ratio read 2.3. The fault columns count the pages each timed run "
+    "still faulted in. A compile into fresh memory, the first of a process, pays besides about "
+    "one fault per 4 KB of its job. The separate throughput benchmarks (`BM_CompileDocument`, "
+    "`BM_ExpatAlone`, `BM_LibxmlReader`) follow.")
 out("")
 out("| Document | Units | Commands | Compile (CPU) | expat alone | libxml2 reader alone | "
-    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 |")
-out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|")
+    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 | Page faults "
+    "(compile, expat, libxml2) |")
+out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---|")
 samples = [("small_receipt", "till receipt (examples/receipt.xml)"),
            ("receipt_100k_units", "receipt, 100 K units"),
            ("largest_4194304_units", "receipt, 4,194,304 units")]
@@ -102,11 +104,12 @@ for name, label in samples:
     paired = next(entry for run, entry in doc.items()
                   if run.startswith("BM_CompileToReaderRatio/" + name))
     commands = doc["BM_CompileDocument/" + name]["commands"]
-    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s |"
+    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s | %.0f, %.0f, %.0f |"
         % (label, paired["units"], commands, paired["compile_ms"], paired["expat_ms"],
            paired["libxml_ms"], paired["ratio_expat"],
            "met" if paired["ratio_expat"] <= 1.2 else "missed", paired["ratio_libxml"],
-           "met" if paired["ratio_libxml"] < 1.0 else "missed"))
+           "met" if paired["ratio_libxml"] < 1.0 else "missed", paired["compile_faults"],
+           paired["expat_faults"], paired["libxml_faults"]))
 out("")
 out("| Benchmark | Wall | CPU | Throughput (UTF-16 bytes) |")
 out("|---|---:|---:|---:|")

@@ -2,8 +2,10 @@
 // libxml2's reader alone (WalkWithLibxml). The first ratio is the cost of the driver's own work on
 // top of its parser; the second sets the whole against the reader the add-in used before.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -81,37 +83,70 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The three in turn within each iteration, each on the thread's CPU clock, so that whatever else
-// the machine does falls on all alike: the ratios are the figures to hold against the targets.
+// Pages the thread has touched for the first time so far (minor faults).
+double ThreadMinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+bool CompilePhase(const std::u16string& text) {
+    PrintJob job = CompileDocument(text, kLineWidth);
+    benchmark::DoNotOptimize(job);
+    return true;
+}
+
+template <ParserWalk (*WalkWith)(const std::u16string&)>
+bool WalkPhase(const std::u16string& text) {
+    const ParserWalk walk = WalkWith(text);
+    benchmark::DoNotOptimize(walk.valueUnits);
+    return walk.wellFormed;
+}
+
+// One of the things weighed side by side, with what it has cost so far.
+struct Phase {
+    std::string name;
+    bool (*run)(const std::u16string& text);
+    double seconds = 0;
+    double faults = 0;
+};
+
+// The compile and the parsers alone in turn within each iteration, each on the thread's CPU clock,
+// so that whatever else the machine does falls on all alike: the ratios are the figures to hold
+// against the targets. Each runs once untimed right before its timed run, as a till's add-in
+// compiles a receipt after many others: otherwise whichever runs after another's large free finds
+// its pages already faulted in, and on a machine where a fault is dear the order of the phases
+// would decide the ratios. `_faults` counts the pages a timed run still touches afresh.
 void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     const std::u16string& text = Document(sample);
-    double compileSeconds = 0;
-    double expatSeconds = 0;
-    double libxmlSeconds = 0;
+    Phase phases[] = {
+        {"compile", &CompilePhase},
+        {"expat", &WalkPhase<&WalkWithExpat>},
+        {"libxml", &WalkPhase<&WalkWithLibxml>},
+    };
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
-        PrintJob job = CompileDocument(text, kLineWidth);
-        benchmark::DoNotOptimize(job);
-        job = PrintJob();
-        const double compiled = ThreadCpuSeconds();
-        const ParserWalk expat = WalkWithExpat(text);
-        benchmark::DoNotOptimize(expat.valueUnits);
-        const double expatRead = ThreadCpuSeconds();
-        const ParserWalk libxml = WalkWithLibxml(text);
-        benchmark::DoNotOptimize(libxml.valueUnits);
-        const double libxmlRead = ThreadCpuSeconds();
-        if (!expat.wellFormed || !libxml.wellFormed) state.SkipWithError("sample not well-formed");
-        compileSeconds += compiled - start;
-        expatSeconds += expatRead - compiled;
-        libxmlSeconds += libxmlRead - expatRead;
-        state.SetIterationTime(libxmlRead - start);
+        double iteration = 0;
+        for (Phase& phase : phases) {
+            if (!phase.run(text)) state.SkipWithError("sample not well-formed");
+            const double faults = ThreadMinorFaults();
+            const double start = ThreadCpuSeconds();
+            const bool read = phase.run(text);
+            const double seconds = ThreadCpuSeconds() - start;
+            phase.faults += ThreadMinorFaults() - faults;
+            phase.seconds += seconds;
+            iteration += seconds;
+            if (!read) state.SkipWithError("sample not well-formed");
+        }
+        state.SetIterationTime(iteration);
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["compile_ms"] = compileSeconds * 1000 / iterations;
-    state.counters["expat_ms"] = expatSeconds * 1000 / iterations;
-    state.counters["libxml_ms"] = libxmlSeconds * 1000 / iterations;
-    state.counters["ratio_expat"] = compileSeconds / expatSeconds;
-    state.counters["ratio_libxml"] = compileSeconds / libxmlSeconds;
+    for (const Phase& phase : phases) {
+        state.counters[phase.name + "_ms"] = phase.seconds * 1000 / iterations;
+        state.counters[phase.name + "_faults"] = phase.faults / iterations;
+    }
+    for (size_t i = 1; i < std::size(phases); ++i) {
+        state.counters["ratio_" + phases[i].name] = phases[0].seconds / phases[i].seconds;
+    }
     state.counters["units"] = static_cast<double>(text.size());
 }
 

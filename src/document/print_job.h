@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,15 +98,21 @@ public:
         if (bytes_.size() != end) bytes_.resize(end);
         return bytes_;
     }
-    void FinishCommand(int32_t command) { ends_.push_back({command, bytes_.size()}); }
+    void FinishCommand(int32_t command) {
+        if (bytes_.size() > UINT32_MAX) throw std::length_error("print job over 4 GiB");
+        ends_.push_back({command, static_cast<uint32_t>(bytes_.size())});
+    }
 
     bool operator==(const PrintJob& other) const;
 
 private:
+    // Eight bytes a command on every build: a job is compiled from at most a few megabytes of
+    // text, far from the 4 GiB an end can count.
     struct CommandEnd {
         int32_t command;
-        size_t end;
+        uint32_t end;
     };
+    static_assert(sizeof(CommandEnd) == 8);
     std::vector<CommandEnd> ends_;
     std::string bytes_;
 };
