@@ -90,13 +90,15 @@ out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in tur
     "entries for the largest receipt) into fresh pages, while expat, next, found the compile's "
     "freed pages ready, and the ratio read 2.3. The fault columns count the pages each timed run "
     "still faulted in. A compile into fresh memory, the first of a process, pays besides about "
-    "one fault per 4 KB of its job. The separate throughput benchmarks (`BM_CompileDocument`, "
-    "`BM_ExpatAlone`, `BM_LibxmlReader`) follow.")
+    "one fault per 4 KB of its job. Times and ratios are of each one's best timed run within a "
+    "repetition (load from elsewhere only ever adds time), as medians of the repetitions; the "
+    "ratios of the mean runs stand beside them. The separate throughput benchmarks "
+    "(`BM_CompileDocument`, `BM_ExpatAlone`, `BM_LibxmlReader`) follow.")
 out("")
 out("| Document | Units | Commands | Compile (CPU) | expat alone | libxml2 reader alone | "
-    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 | Page faults "
-    "(compile, expat, libxml2) |")
-out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---|")
+    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 | Ratios of the mean runs "
+    "(expat, libxml2) | Page faults (compile, expat, libxml2) |")
+out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---|---|")
 samples = [("small_receipt", "till receipt (examples/receipt.xml)"),
            ("receipt_100k_units", "receipt, 100 K units"),
            ("largest_4194304_units", "receipt, 4,194,304 units")]
@@ -104,12 +106,14 @@ for name, label in samples:
     paired = next(entry for run, entry in doc.items()
                   if run.startswith("BM_CompileToReaderRatio/" + name))
     commands = doc["BM_CompileDocument/" + name]["commands"]
-    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s | %.0f, %.0f, %.0f |"
-        % (label, paired["units"], commands, paired["compile_ms"], paired["expat_ms"],
-           paired["libxml_ms"], paired["ratio_expat"],
+    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s | %.2f, %.2f "
+        "| %.0f, %.0f, %.0f |"
+        % (label, paired["units"], commands, paired["compile_best_ms"], paired["expat_best_ms"],
+           paired["libxml_best_ms"], paired["ratio_expat"],
            "met" if paired["ratio_expat"] <= 1.2 else "missed", paired["ratio_libxml"],
-           "met" if paired["ratio_libxml"] < 1.0 else "missed", paired["compile_faults"],
-           paired["expat_faults"], paired["libxml_faults"]))
+           "met" if paired["ratio_libxml"] < 1.0 else "missed", paired["ratio_expat_mean"],
+           paired["ratio_libxml_mean"], paired["compile_faults"], paired["expat_faults"],
+           paired["libxml_faults"]))
 out("")
 out("| Benchmark | Wall | CPU | Throughput (UTF-16 bytes) |")
 out("|---|---:|---:|---:|")

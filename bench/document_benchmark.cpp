@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -108,6 +110,7 @@ struct Phase {
     std::string name;
     bool (*run)(const std::u16string& text);
     double seconds = 0;
+    double bestSeconds = std::numeric_limits<double>::infinity();
     double faults = 0;
 };
 
@@ -116,7 +119,9 @@ struct Phase {
 // against the targets. Each runs once untimed right before its timed run, as a till's add-in
 // compiles a receipt after many others: otherwise whichever runs after another's large free finds
 // its pages already faulted in, and on a machine where a fault is dear the order of the phases
-// would decide the ratios. `_faults` counts the pages a timed run still touches afresh.
+// would decide the ratios. `_faults` counts the pages a timed run still touches afresh. The
+// ratios are taken of each one's best run, since load from elsewhere only ever adds time; the
+// `_mean` ratios of the average runs stand beside them.
 void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     const std::u16string& text = Document(sample);
     Phase phases[] = {
@@ -134,6 +139,7 @@ void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
             const double seconds = ThreadCpuSeconds() - start;
             phase.faults += ThreadMinorFaults() - faults;
             phase.seconds += seconds;
+            phase.bestSeconds = std::min(phase.bestSeconds, seconds);
             iteration += seconds;
             if (!read) state.SkipWithError("sample not well-formed");
         }
@@ -142,10 +148,12 @@ void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     const double iterations = static_cast<double>(state.iterations());
     for (const Phase& phase : phases) {
         state.counters[phase.name + "_ms"] = phase.seconds * 1000 / iterations;
+        state.counters[phase.name + "_best_ms"] = phase.bestSeconds * 1000;
         state.counters[phase.name + "_faults"] = phase.faults / iterations;
     }
     for (size_t i = 1; i < std::size(phases); ++i) {
-        state.counters["ratio_" + phases[i].name] = phases[0].seconds / phases[i].seconds;
+        state.counters["ratio_" + phases[i].name] = phases[0].bestSeconds / phases[i].bestSeconds;
+        state.counters["ratio_" + phases[i].name + "_mean"] = phases[0].seconds / phases[i].seconds;
     }
     state.counters["units"] = static_cast<double>(text.size());
 }
