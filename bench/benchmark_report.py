@@ -115,6 +115,23 @@ for name, label in samples:
            paired["ratio_libxml_mean"], paired["compile_faults"], paired["expat_faults"],
            paired["libxml_faults"]))
 out("")
+instructions = {}
+instructions_file = os.path.join(results, "instructions.txt")
+if os.path.exists(instructions_file):
+    with open(instructions_file, encoding="utf-8") as file:
+        for line in file:
+            mode, _, count = line.partition(" ")
+            if count.strip():
+                instructions[mode] = int(count)
+if "compile" in instructions and "read" in instructions:
+    out("Instructions, which the machine's load does not move: a whole process that builds the "
+        "largest receipt and compiles it executes %.1f M, one that builds it and reads it with "
+        "expat alone %.1f M (`valgrind --tool=callgrind build/native/bench/quorin-document-memory "
+        "compile|read receipt:4194304`); building the text is the same small share of both. "
+        "Ratio %.3f."
+        % (instructions["compile"] / 1e6, instructions["read"] / 1e6,
+           instructions["compile"] / instructions["read"]))
+    out("")
 out("| Benchmark | Wall | CPU | Throughput (UTF-16 bytes) |")
 out("|---|---:|---:|---:|")
 for name, label in samples:
