@@ -132,7 +132,7 @@ void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     for (auto _ : state) {
         double iteration = 0;
         for (Phase& phase : phases) {
-            if (!phase.run(text)) state.SkipWithError("sample not well-formed");
+            phase.run(text);  // untimed: the timed run below checks the outcome
             const double faults = ThreadMinorFaults();
             const double start = ThreadCpuSeconds();
             const bool read = phase.run(text);
