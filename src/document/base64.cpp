@@ -30,7 +30,7 @@ bool IsSkippedWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'
 
 }  // namespace
 
-bool AppendBase64Strict(std::u16string_view text, std::string& bytes) {
+char* WriteBase64Strict(std::u16string_view text, char* out) {
     // The URL-safe alphabet, a missing pad and non-zero bits under the pad are refused: apart from
     // where white space stands, only the one canonical spelling of the bytes is accepted. Padding
     // fills the last group of four after two or three characters of data, and ends the text.
@@ -41,41 +41,42 @@ bool AppendBase64Strict(std::u16string_view text, std::string& bytes) {
     for (char16_t c : text) {
         const int sextet = SextetOf(c);
         if (sextet != kNotInAlphabet) {
-            if (padding != 0) return false;
+            if (padding != 0) return nullptr;
             group = (group << 6) | static_cast<uint32_t>(sextet);
             if (++dataChars < kQuantumChars) continue;
-            const char three[] = {static_cast<char>(group >> 16), static_cast<char>(group >> 8),
-                                  static_cast<char>(group)};
-            bytes.append(three, sizeof three);
+            *out++ = static_cast<char>(group >> 16);
+            *out++ = static_cast<char>(group >> 8);
+            *out++ = static_cast<char>(group);
             group = 0;
             dataChars = 0;
             anyGroup = true;
         } else if (c == kPad) {
-            if (dataChars < 2 || dataChars + padding >= kQuantumChars) return false;
+            if (dataChars < 2 || dataChars + padding >= kQuantumChars) return nullptr;
             ++padding;
         } else if (!IsSkippedWhiteSpace(c)) {
-            return false;
+            return nullptr;
         }
     }
-    if (padding == 0) return anyGroup && dataChars == 0;
-    if (dataChars + padding != kQuantumChars) return false;
+    if (padding == 0) return anyGroup && dataChars == 0 ? out : nullptr;
+    if (dataChars + padding != kQuantumChars) return nullptr;
     if (dataChars == 2) {
         // Twelve bits: one byte, and four bits under the pad.
-        if ((group & 0xF) != 0) return false;
-        bytes.push_back(static_cast<char>(group >> 4));
+        if ((group & 0xF) != 0) return nullptr;
+        *out++ = static_cast<char>(group >> 4);
     } else {
         // Eighteen bits: two bytes, and two bits under the pad.
-        if ((group & 0x3) != 0) return false;
-        bytes.push_back(static_cast<char>(group >> 10));
-        bytes.push_back(static_cast<char>(group >> 2));
+        if ((group & 0x3) != 0) return nullptr;
+        *out++ = static_cast<char>(group >> 10);
+        *out++ = static_cast<char>(group >> 2);
     }
-    return true;
+    return out;
 }
 
 std::optional<std::string> DecodeBase64Strict(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / kQuantumChars * 3);
-    if (!AppendBase64Strict(text, bytes)) return std::nullopt;
+    std::string bytes(MaxBase64Bytes(text.size()), '\0');
+    const char* end = WriteBase64Strict(text, bytes.data());
+    if (end == nullptr) return std::nullopt;
+    bytes.resize(static_cast<size_t>(end - bytes.data()));
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,11 @@ namespace quorin {
 // nothing but white space is refused.
 std::optional<std::string> DecodeBase64Strict(std::u16string_view text);
 
-// The same appended to `bytes`; false for a text refused, when what was appended is of no use.
-bool AppendBase64Strict(std::u16string_view text, std::string& bytes);
+// At most this many bytes are decoded from a text of `units` units.
+constexpr size_t MaxBase64Bytes(size_t units) { return units / 4 * 3 + 2; }
+
+// The same written to `out`, which has room for MaxBase64Bytes(text.size()) bytes: the end of the
+// bytes written, or null for a text refused, when what was written is of no use.
+char* WriteBase64Strict(std::u16string_view text, char* out);
 
 }  // namespace quorin

@@ -103,12 +103,10 @@ uint32_t DocumentReader::Depth() {
 }
 
 std::optional<std::u16string_view> DocumentReader::OptionalAttribute(std::u16string_view name) {
-    const int32_t found = parser_->MoveToAttributeByName(name);
+    std::u16string_view value;
+    const int32_t found = parser_->FindAttribute(name, value);
     CheckParserResult(found);
     if (found == platform::kXmlFalse) return std::nullopt;
-    std::u16string_view value;
-    CheckParserResult(parser_->GetValue(value));
-    CheckParserResult(parser_->MoveToElement());
     return value;
 }
 

@@ -90,17 +90,19 @@ public:
 
     void Add(PrintCommandView command);
 
-    // A command written in place: the caller appends its data to the buffer returned by
-    // StartCommand and ends it with FinishCommand. Data appended after a StartCommand that was
-    // never finished (because writing it failed) is dropped by the next StartCommand.
-    std::string& StartCommand() {
-        const size_t end = ends_.empty() ? 0 : ends_.back().end;
-        if (bytes_.size() != end) bytes_.resize(end);
-        return bytes_;
+    // A command written in place: StartCommand makes room for at most `maxBytes` bytes of data
+    // and returns where they go, and FinishCommand ends the command at `end`, within that room.
+    // Whatever a StartCommand that was never finished (because writing failed) wrote is written
+    // over by the next.
+    char* StartCommand(size_t maxBytes) {
+        const size_t used = UsedBytes();
+        if (bytes_.size() - used < maxBytes) MakeRoom(used + maxBytes);
+        return bytes_.data() + used;
     }
-    void FinishCommand(int32_t command) {
-        if (bytes_.size() > UINT32_MAX) throw std::length_error("print job over 4 GiB");
-        ends_.push_back({command, static_cast<uint32_t>(bytes_.size())});
+    void FinishCommand(int32_t command, const char* end) {
+        const auto used = static_cast<size_t>(end - bytes_.data());
+        if (used > UINT32_MAX) throw std::length_error("print job over 4 GiB");
+        ends_.push_back({command, static_cast<uint32_t>(used)});
     }
 
     bool operator==(const PrintJob& other) const;
@@ -113,7 +115,13 @@ private:
         uint32_t end;
     };
     static_assert(sizeof(CommandEnd) == 8);
+
+    size_t UsedBytes() const { return ends_.empty() ? 0 : ends_.back().end; }
+    void MakeRoom(size_t bytes);
+
     std::vector<CommandEnd> ends_;
+    // The commands' data end to end, then room for the next command: its size runs ahead of the
+    // data so that a command is written through a pointer, not appended a piece at a time.
     std::string bytes_;
 };
 

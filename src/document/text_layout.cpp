@@ -26,11 +26,14 @@ void LayoutText(PrintJob& job, std::u16string_view text, uint32_t lineWidth) {
         const size_t lineStart = position;
         bool mapped = true;
         do {
-            std::string& data = job.StartCommand();
-            position += AppendPrintedPiece(text.substr(position), lineWidth, data, mapped);
-            if (position == lineStart) data.push_back(' ');
-            data.append(kTextLineTail);
-            job.FinishCommand(kTextLineCommand);
+            const size_t pieceUnits = std::min<size_t>(text.size() - position, lineWidth);
+            char* out = job.StartCommand(std::max<size_t>(pieceUnits, 1) + kTextLineTail.size());
+            const size_t taken = WritePrintedPiece(text.substr(position), pieceUnits, out, mapped);
+            position += taken;
+            out += taken;
+            if (position == lineStart) *out++ = ' ';
+            out = std::copy(kTextLineTail.begin(), kTextLineTail.end(), out);
+            job.FinishCommand(kTextLineCommand, out);
         } while (position < text.size() && text[position] != u'\r' && text[position] != u'\n');
         if (!mapped) FailUnmappedCharacter();
 

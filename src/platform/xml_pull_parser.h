@@ -10,7 +10,7 @@ enum class XmlNodeKind { Element, Text, CData, Other };
 
 // Result codes follow the parser's convention: negative is a failure (its code is quoted in
 // messages::kXmlReadFailedTemplate), 0 is success, kXmlFalse is the end of input for Read and an
-// absent attribute for MoveToAttributeByName.
+// absent attribute for FindAttribute.
 constexpr int32_t kXmlOk = 0;
 constexpr int32_t kXmlFalse = 1;
 
@@ -44,9 +44,9 @@ public:
     virtual int32_t GetLocalName(std::u16string_view& name) = 0;
     // The root element has depth 0.
     virtual int32_t GetDepth(uint32_t& depth) = 0;
-    virtual int32_t MoveToAttributeByName(std::u16string_view localName) = 0;
-    virtual int32_t GetValue(std::u16string_view& value) = 0;
-    virtual int32_t MoveToElement() = 0;
+    // The value of the current element's attribute of this local name, which stays valid until
+    // the next Read or FindAttribute; kXmlFalse when the element has no such attribute.
+    virtual int32_t FindAttribute(std::u16string_view localName, std::u16string_view& value) = 0;
 
     // A parser that calls back as it reads may walk the whole text in one go instead of being
     // pulled node by node, handing each node to `visitor`: the result is then kXmlOk at the end

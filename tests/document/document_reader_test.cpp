@@ -335,12 +335,9 @@ public:
         depth = 2;
         return platform::kXmlOk;
     }
-    int32_t MoveToAttributeByName(std::u16string_view) override { return platform::kXmlFalse; }
-    int32_t GetValue(std::u16string_view& value) override {
-        value = {};
-        return platform::kXmlOk;
+    int32_t FindAttribute(std::u16string_view, std::u16string_view&) override {
+        return platform::kXmlFalse;
     }
-    int32_t MoveToElement() override { return platform::kXmlOk; }
 
     size_t reads = 0;
 };
@@ -399,6 +396,26 @@ std::vector<SeenNode> SeeByReading(std::u16string_view text) {
     std::vector<SeenNode> seen;
     while (reader.Read()) seen.push_back(See(reader, reader.kind()));
     return seen;
+}
+
+TEST(DocumentReader, ValuesOfEveryLengthArriveWholeWhereverTheyLieInTheParsersMemory) {
+    // The value before `a` moves where the parser keeps `a`'s value by a unit at a time, so that
+    // its end falls at every place of an eight-unit block; letters that differ from one unit to
+    // the next show a value cut short or run on.
+    for (size_t before = 0; before < 8; ++before) {
+        for (size_t length = 0; length <= 40; ++length) {
+            std::u16string value;
+            for (size_t i = 0; i < length; ++i) value.push_back(i % 3 == 2 ? u'ж' : u'a' + i % 26);
+            const std::u16string text = u"<Document p=\"" + std::u16string(before, u'p') +
+                                        u"\" a=\"" + value + u"\" z=\"zz\"/>";
+            const std::vector<SeenNode> expected = {{XmlNodeKind::Element, u"Document", 0, value}};
+            EXPECT_EQ(SeeByReading(text), expected) << before << " " << length;
+            DocumentReader reader = OpenReader(text);
+            Collector collector(reader);
+            reader.VisitNodes(collector);
+            EXPECT_EQ(collector.seen, expected) << before << " " << length;
+        }
+    }
 }
 
 TEST(DocumentReader, VisitingShowsTheNodesReadingShows) {

@@ -194,6 +194,36 @@ TEST(EncodePrinterText, ControlCharacterWinsOverMissingCharacterWhereverItStands
     }
 }
 
+TEST(EncodePrinterText, EveryCharacterEncodesAsItDoesAloneWhereverItStandsInALongText) {
+    // Long runs of common characters are encoded a block at a time, and the rest one by one: a
+    // character of each kind at every place of a text three blocks long gives the bytes, or the
+    // fault, it gives alone.
+    const char16_t characters[] = {u' ',   u'~',   u'Ж',   u'А',   u'я',   u'Ё',   u'Џ',
+                                   0x0450, u'Ұ',   u'«',   0x00A0, u'№',   u'ä',   u'\t',
+                                   0x7F,   0x001F, 0xD800, 0x0400, 0x0460, 0x0390, u'\u00BB'};
+    constexpr size_t kLength = 24;
+    for (char16_t character : characters) {
+        std::optional<std::u16string> aloneFailure;
+        try {
+            EncodePrinterText(std::u16string(1, character));
+        } catch (const DriverError& error) {
+            aloneFailure = error.message();
+        }
+        for (size_t at = 0; at < kLength; ++at) {
+            std::u16string text;
+            for (size_t i = 0; i < kLength; ++i) text.push_back(i % 2 == 0 ? u'д' : u'7');
+            text[at] = character;
+            if (aloneFailure) {
+                EXPECT_EQ(FailureOf([&] { EncodePrinterText(text); }), *aloneFailure) << Utf8(text);
+                continue;
+            }
+            std::string expected;
+            for (char16_t unit : text) expected += EncodePrinterText(std::u16string(1, unit));
+            EXPECT_EQ(EncodePrinterText(text), expected) << Utf8(text);
+        }
+    }
+}
+
 TEST(EncodePrinterText, OneByteForEveryCodeUnit) {
     const std::u16string texts[] = {u" ", u"Абв", u"Ұлы дала", u"x\u00A0y", u"  trailing  "};
     for (const std::u16string& text : texts) {

@@ -62,6 +62,32 @@ TEST(LayoutText, SplitsAtBreaksAndCutsAtTheWidth) {
     }
 }
 
+TEST(LayoutText, ABreakOrTabInALongLineActsWhereverItStands) {
+    // Long runs of common characters are encoded a block at a time: a TAB prints as a blank and a
+    // line break ends the piece at every place of a line three blocks long.
+    constexpr size_t kLength = 24;
+    const std::string letters(kLength, '\xE6');  // ж
+    const auto orBlank = [](const std::string& piece) { return piece.empty() ? " " : piece; };
+    for (size_t at = 0; at < kLength; ++at) {
+        std::u16string text(kLength, u'ж');
+        text[at] = u'\t';
+        std::string tabbed = letters;
+        tabbed[at] = ' ';
+        PrintJob job;
+        LayoutText(job, text, 48);
+        EXPECT_EQ(job, Lines({tabbed})) << at;
+
+        for (const char16_t lineBreak : {u'\r', u'\n'}) {
+            text[at] = lineBreak;
+            PrintJob broken;
+            LayoutText(broken, text, 48);
+            EXPECT_EQ(broken,
+                      Lines({orBlank(letters.substr(0, at)), orBlank(letters.substr(at + 1))}))
+                << at;
+        }
+    }
+}
+
 TEST(LayoutText, WidestLineGivesTheLongestCommand) {
     PrintJob job;
     LayoutText(job, std::u16string(201, u'Ж'), 200);

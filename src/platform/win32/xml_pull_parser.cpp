@@ -144,27 +144,21 @@ public:
         return kXmlOk;
     }
 
-    int32_t MoveToAttributeByName(std::u16string_view localName) override {
+    int32_t FindAttribute(std::u16string_view localName, std::u16string_view& value) override {
         const std::wstring name(localName.begin(), localName.end());
-        const HRESULT result = reader_->MoveToAttributeByName(name.c_str(), nullptr);
+        HRESULT result = reader_->MoveToAttributeByName(name.c_str(), nullptr);
         if (FAILED(result)) return static_cast<int32_t>(result);
-        return result == S_FALSE ? kXmlFalse : kXmlOk;
-    }
-
-    int32_t GetValue(std::u16string_view& value) override {
+        if (result == S_FALSE) return kXmlFalse;
         const wchar_t* text = nullptr;
         UINT length = 0;
-        const HRESULT result = reader_->GetValue(&text, &length);
+        result = reader_->GetValue(&text, &length);
         if (FAILED(result)) return static_cast<int32_t>(result);
         // The reader's own buffer may not outlive the move back to the element; keep a copy.
         value_.assign(reinterpret_cast<const char16_t*>(text), length);
+        result = reader_->MoveToElement();
+        if (FAILED(result)) return static_cast<int32_t>(result);
         value = value_;
         return kXmlOk;
-    }
-
-    int32_t MoveToElement() override {
-        const HRESULT result = reader_->MoveToElement();
-        return FAILED(result) ? static_cast<int32_t>(result) : kXmlOk;
     }
 
 private:
