@@ -80,10 +80,16 @@ out("`CompileDocument` at 48 columns against two parsers reading the same UTF-16
     "UTF-8 and with its reader options. Targets: compile time at most 1.2 × expat's, and below "
     "libxml2's reader's.")
 out("")
-out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in turn within each "
+out("The expat walk finds each value's length unit by unit, as a plain client of the parser "
+    "would. The add-in finds it eight units at a time (`TerminatedLength`); so that none of the "
+    "margin rests on that, the column "
+    "\"Compile / expat, counting by blocks\" holds the compile against a walk that counts as the "
+    "add-in does.")
+out("")
+out("The ratios come from `BM_CompileToReaderRatio`, which runs the four in turn within each "
     "iteration on the thread's CPU clock, so that load from elsewhere falls on all alike. Each "
     "runs once untimed right before its timed run, as a till's add-in compiles a receipt after "
-    "many others. Without that, the order of the three decided the largest row on a machine where "
+    "many others. Without that, the order of the phases decided the largest row on a machine where "
     "a fresh page is dear (a virtual machine with software-virtualised paging, some 12 µs a page): "
     "libxml2's reader, last in the loop, ended with frees that glibc handed back to the system, so "
     "the compile after it wrote its job (about 3 MB of printed bytes and 0.6 MB of command "
@@ -96,9 +102,10 @@ out("The ratios come from `BM_CompileToReaderRatio`, which runs the three in tur
     "(`BM_CompileDocument`, `BM_ExpatAlone`, `BM_LibxmlReader`) follow.")
 out("")
 out("| Document | Units | Commands | Compile (CPU) | expat alone | libxml2 reader alone | "
-    "Compile / expat | Target ≤ 1.2 | Compile / libxml2 | Target < 1 | Ratios of the mean runs "
-    "(expat, libxml2) | Page faults (compile, expat, libxml2) |")
-out("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---|---|")
+    "Compile / expat | Target ≤ 1.2 | Compile / expat, counting by blocks | Compile / libxml2 "
+    "| Target < 1 | Ratios of the mean runs (expat, by blocks, libxml2) "
+    "| Page faults (compile, expat, libxml2) |")
+out("|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|---|---|")
 samples = [("small_receipt", "till receipt (examples/receipt.xml)"),
            ("receipt_100k_units", "receipt, 100 K units"),
            ("largest_4194304_units", "receipt, 4,194,304 units")]
@@ -106,12 +113,13 @@ for name, label in samples:
     paired = next(entry for run, entry in doc.items()
                   if run.startswith("BM_CompileToReaderRatio/" + name))
     commands = doc["BM_CompileDocument/" + name]["commands"]
-    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %s | %.2f, %.2f "
-        "| %.0f, %.0f, %.0f |"
+    out("| %s | %d | %d | %.3f ms | %.3f ms | %.3f ms | %.2f | %s | %.2f | %.2f | %s "
+        "| %.2f, %.2f, %.2f | %.0f, %.0f, %.0f |"
         % (label, paired["units"], commands, paired["compile_best_ms"], paired["expat_best_ms"],
            paired["libxml_best_ms"], paired["ratio_expat"],
-           "met" if paired["ratio_expat"] <= 1.2 else "missed", paired["ratio_libxml"],
-           "met" if paired["ratio_libxml"] < 1.0 else "missed", paired["ratio_expat_mean"],
+           "met" if paired["ratio_expat"] <= 1.2 else "missed", paired["ratio_expat_blocks"],
+           paired["ratio_libxml"], "met" if paired["ratio_libxml"] < 1.0 else "missed",
+           paired["ratio_expat_mean"], paired["ratio_expat_blocks_mean"],
            paired["ratio_libxml_mean"], paired["compile_faults"], paired["expat_faults"],
            paired["libxml_faults"]))
 out("")

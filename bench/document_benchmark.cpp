@@ -127,6 +127,7 @@ void BM_CompileToReaderRatio(benchmark::State& state, Sample sample) {
     Phase phases[] = {
         {"compile", &CompilePhase},
         {"expat", &WalkPhase<&WalkWithExpat>},
+        {"expat_blocks", &WalkPhase<&WalkWithExpatCountingByBlocks>},
         {"libxml", &WalkPhase<&WalkWithLibxml>},
     };
     for (auto _ : state) {

@@ -26,10 +26,15 @@ void IgnoreParserError(void*, ParserError) {}
 
 ParserWalk& Walk(void* data) { return *static_cast<ParserWalk*>(data); }
 
-size_t Units(const XML_Char* text) {
+size_t UnitsOneByOne(const XML_Char* text) {
     return std::u16string_view(reinterpret_cast<const char16_t*>(text)).size();
 }
 
+size_t UnitsByBlocks(const XML_Char* text) {
+    return TerminatedLength(reinterpret_cast<const char16_t*>(text));
+}
+
+template <size_t (*Units)(const XML_Char*)>
 void StartElement(void* data, const XML_Char*, const XML_Char** attributes) {
     ParserWalk& walk = Walk(data);
     ++walk.nodes;
@@ -49,9 +54,8 @@ std::string ToUtf8(const std::u16string& text) {
     return std::move(*utf8);
 }
 
-}  // namespace
-
-ParserWalk WalkWithExpat(const std::u16string& text) {
+template <size_t (*Units)(const XML_Char*)>
+ParserWalk WalkWithExpatCounting(const std::u16string& text) {
     std::u16string_view view(text);
     if (!view.empty() && view.front() == u'\uFEFF') view.remove_prefix(1);
     const char16_t* encoding =
@@ -60,7 +64,7 @@ ParserWalk WalkWithExpat(const std::u16string& text) {
     if (parser == nullptr) throw std::runtime_error("expat gave no parser");
     ParserWalk walk;
     XML_SetUserData(parser, &walk);
-    XML_SetElementHandler(parser, &StartElement, &EndElement);
+    XML_SetElementHandler(parser, &StartElement<Units>, &EndElement);
     XML_SetCharacterDataHandler(parser, &CharacterData);
     XML_SetCommentHandler(parser, &Comment);
     XML_SetProcessingInstructionHandler(parser, &Instruction);
@@ -70,6 +74,16 @@ ParserWalk WalkWithExpat(const std::u16string& text) {
                   static_cast<int>(view.size() * sizeof(char16_t)), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return walk;
+}
+
+}  // namespace
+
+ParserWalk WalkWithExpat(const std::u16string& text) {
+    return WalkWithExpatCounting<&UnitsOneByOne>(text);
+}
+
+ParserWalk WalkWithExpatCountingByBlocks(const std::u16string& text) {
+    return WalkWithExpatCounting<&UnitsByBlocks>(text);
 }
 
 ParserWalk WalkWithLibxml(const std::u16string& text) {

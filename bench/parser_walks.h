@@ -18,6 +18,10 @@ struct ParserWalk {
 // fetched and measured. No suspension and no copies: the floor for what the add-in does.
 ParserWalk WalkWithExpat(const std::u16string& text);
 
+// The same, with each value's length found eight units at a time as the add-in finds it, where the
+// walk above counts unit by unit as a plain client of the parser would.
+ParserWalk WalkWithExpatCountingByBlocks(const std::u16string& text);
+
 // libxml2's reader alone, as the add-in used it before: a strict conversion to UTF-8, then every
 // node read and every attribute value fetched. Throws on invalid UTF-16.
 ParserWalk WalkWithLibxml(const std::u16string& text);

@@ -1,5 +1,9 @@
 #include "common/unicode_text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace quorin {
 
 namespace {
@@ -132,6 +136,39 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, size_t* badOff
         at += length;
     }
     return out;
+}
+
+// The string is read in aligned blocks of sixteen bytes, which never cross a page, so the block
+// that holds the terminator is read whole, as the C library reads its own strings; the address
+// checker is told not to count the bytes past the terminator as a fault.
+__attribute__((no_sanitize("address"))) size_t TerminatedLength(const char16_t* text) {
+    using Lanes = uint16_t __attribute__((vector_size(16), aligned(16), may_alias));
+    constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
+    static_assert(sizeof(Lanes) == 2 * sizeof(uint64_t));
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    if (address % alignof(char16_t) != 0) {
+        return std::char_traits<char16_t>::length(text);
+    }
+    const auto* block = reinterpret_cast<const Lanes*>(address & ~uintptr_t{sizeof(Lanes) - 1});
+    const auto before = static_cast<uint16_t>((address % sizeof(Lanes)) / sizeof(char16_t));
+    constexpr Lanes kIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+    // Units in front of the string, in its first block, do not count.
+    Lanes terminators = (*block == 0) & (kIndex >= before);
+    uint64_t halves[2];
+    for (;;) {
+        std::memcpy(halves, &terminators, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) break;
+        ++block;
+        terminators = *block == 0;
+    }
+    size_t lane = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        lane = halves[0] != 0 ? std::countr_zero(halves[0]) / 16
+                              : kLanes / 2 + std::countr_zero(halves[1]) / 16;
+    } else {
+        while (terminators[lane] == 0) ++lane;
+    }
+    return static_cast<size_t>(reinterpret_cast<const char16_t*>(block) + lane - text);
 }
 
 }  // namespace quorin

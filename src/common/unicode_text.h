@@ -19,4 +19,8 @@ std::string Utf16ToUtf8ForDisplay(std::u16string_view text);
 // byte that could not be decoded. A byte-order mark is a character like any other here.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, size_t* badOffset = nullptr);
 
+// The units of a NUL-terminated UTF-16 string in front of its terminator, counted eight at a
+// time: parsers hand every attribute value over so, and a printed line runs over all of them.
+size_t TerminatedLength(const char16_t* text);
+
 }  // namespace quorin

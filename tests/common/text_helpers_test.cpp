@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ascii_text.h"
 #include "common/code_page_1251.h"
 #include "common/unicode_text.h"
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace quorin {
 namespace {
@@ -66,6 +73,42 @@ TEST(UnicodeText, StrictUtf16RefusesMalformedUtf8AtItsFirstByte) {
         EXPECT_EQ(badOffset, c.badOffset) << c.name;
     }
 }
+
+TEST(UnicodeText, TerminatedLengthCountsToTheFirstTerminatorFromEveryStart) {
+    // Strings of every length up to five blocks, starting at every unit of a block, amid units
+    // that are not terminators: a count that stops early, runs on or counts the units in front of
+    // the start shows.
+    std::vector<char16_t> buffer(128, u'x');
+    for (size_t start = 0; start < 16; ++start) {
+        for (size_t length = 0; length <= 40; ++length) {
+            std::fill(buffer.begin(), buffer.end(), u'x');
+            buffer[start + length] = 0;
+            buffer[start + length + 1] = 0;
+            if (start > 0) buffer[start - 1] = 0;  // a terminator just in front does not count
+            EXPECT_EQ(TerminatedLength(buffer.data() + start), length) << start << " " << length;
+        }
+    }
+}
+
+#if __has_include(<sys/mman.h>)
+TEST(UnicodeText, TerminatedLengthNeverReadsIntoThePageAfterTheTerminator) {
+    // Strings that end on the last unit of a page followed by one that may not be read: a count
+    // that read past the terminator's block would stop the test with a fault.
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    auto* units = static_cast<char16_t*>(pages);
+    const size_t last = page / sizeof(char16_t) - 1;
+    std::fill(units, units + last, u'x');
+    units[last] = 0;
+    for (size_t length = 0; length <= 40; ++length) {
+        EXPECT_EQ(TerminatedLength(units + last - length), length) << length;
+    }
+    munmap(pages, 2 * page);
+}
+#endif
 
 TEST(AsciiText, FoldsOnlyLatinLetters) {
     EXPECT_EQ(AsciiUppercase(std::u16string_view(u"com7 Ёё")), u"COM7 Ёё");

@@ -6,10 +6,11 @@
 
 #include <bit>
 #include <climits>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
+
+#include "common/unicode_text.h"
 
 namespace quorin::platform {
 
@@ -56,44 +57,10 @@ std::u16string_view LocalPart(const XML_Char* name) {
                                static_cast<size_t>(end - start));
 }
 
-// The length of a string the parser hands over, found eight units at a time: most values are
-// printed lines, and this runs over every unit of them. The string is read in aligned blocks of
-// sixteen bytes, which never cross a page, so the block that holds the terminator is read whole,
-// as the C library reads its own strings; the address checker is told not to count the bytes
-// past the terminator as a fault.
-__attribute__((no_sanitize("address"))) size_t LengthOf(const XML_Char* text) {
-    using Lanes = uint16_t __attribute__((vector_size(16), aligned(16), may_alias));
-    constexpr size_t kLanes = sizeof(Lanes) / sizeof(XML_Char);
-    static_assert(sizeof(Lanes) == 2 * sizeof(uint64_t));
-    const auto address = reinterpret_cast<uintptr_t>(text);
-    if (address % alignof(XML_Char) != 0) {
-        return std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(text));
-    }
-    const auto* block = reinterpret_cast<const Lanes*>(address & ~uintptr_t{sizeof(Lanes) - 1});
-    const auto before = static_cast<uint16_t>((address % sizeof(Lanes)) / sizeof(XML_Char));
-    constexpr Lanes kIndex = {0, 1, 2, 3, 4, 5, 6, 7};
-    // Units in front of the string, in its first block, do not count.
-    Lanes terminators = (*block == 0) & (kIndex >= before);
-    uint64_t halves[2];
-    for (;;) {
-        std::memcpy(halves, &terminators, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) break;
-        ++block;
-        terminators = *block == 0;
-    }
-    size_t lane = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        lane = halves[0] != 0 ? std::countr_zero(halves[0]) / 16
-                              : kLanes / 2 + std::countr_zero(halves[1]) / 16;
-    } else {
-        while (terminators[lane] == 0) ++lane;
-    }
-    return static_cast<size_t>(reinterpret_cast<const XML_Char*>(block) + lane - text);
-}
-
 std::u16string_view View(const XML_Char* text) {
     if (text == nullptr) return {};
-    return std::u16string_view(reinterpret_cast<const char16_t*>(text), LengthOf(text));
+    const auto* units = reinterpret_cast<const char16_t*>(text);
+    return std::u16string_view(units, TerminatedLength(units));
 }
 
 // The parser calls back as it meets each node. Read node by node, the nodes queue up, and once a
