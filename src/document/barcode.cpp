@@ -85,6 +85,10 @@ void CompileBarcode(DocumentReader& reader, PrintJob& job) {
     const BarcodeType* type = FindBarcodeType(typeName);
     const std::u16string_view valueText =
         reader.RequiredAttribute(typeAttribute ? kValueBase64Attribute : kBarcodeAttribute);
+    // Base64 beyond its limit is refused before any room is made for what it would decode to.
+    if (typeAttribute && (valueText.empty() || valueText.size() > kMaxValueBase64Length)) {
+        FailValueBase64();
+    }
 
     // The value is decoded straight into the command, between its type's code and a TAB.
     const size_t valueRoom = typeAttribute ? MaxBase64Bytes(valueText.size()) : valueText.size();
@@ -95,7 +99,6 @@ void CompileBarcode(DocumentReader& reader, PrintJob& job) {
     }
     char* const value = out;
     if (typeAttribute) {
-        if (valueText.empty() || valueText.size() > kMaxValueBase64Length) FailValueBase64();
         out = WriteBase64Strict(valueText, out);
         if (out == nullptr) FailValueBase64();
     } else {
