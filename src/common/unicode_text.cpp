@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/vector_lanes.h"
+
 namespace quorin {
 
 namespace {
@@ -146,7 +148,7 @@ __attribute__((no_sanitize("address"))) size_t TerminatedLength(const char16_t* 
     constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
     static_assert(sizeof(Lanes) == 2 * sizeof(uint64_t));
     const auto address = reinterpret_cast<uintptr_t>(text);
-    if (address % alignof(char16_t) != 0) {
+    if (!kVectorLanes || address % alignof(char16_t) != 0) {
         return std::char_traits<char16_t>::length(text);
     }
     const auto* block = reinterpret_cast<const Lanes*>(address & ~uintptr_t{sizeof(Lanes) - 1});

@@ -8,6 +8,7 @@
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
+#include "common/vector_lanes.h"
 
 namespace quorin {
 
@@ -125,7 +126,7 @@ size_t WriteText(std::u16string_view text, size_t maxUnits, char* out, bool& map
     const size_t units = std::min(text.size(), maxUnits);
     size_t i = 0;
     while (i < units) {
-        i += WriteCommonRun(text.data() + i, units - i, out + i);
+        if constexpr (kVectorLanes) i += WriteCommonRun(text.data() + i, units - i, out + i);
         const size_t blockEnd = std::min(i + kBlockUnits, units);
         for (; i < blockEnd; ++i) {
             if (!ByteOfUnit<kind>(text[i], out[i], mapped)) return i;
