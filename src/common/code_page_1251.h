@@ -8,14 +8,19 @@ namespace quorin {
 
 // The published Windows code page 1251, one table used by both builds so they encode alike.
 
-// The Cyrillic block А..я lies in one run at 0xC0..0xFF and needs no table: the byte of such a
-// letter, or false for any other character. One subtraction and one comparison.
+// The Cyrillic block А..я lies in one run, which the code page has at 0xC0..0xFF.
+inline constexpr char16_t kCyrillicCapitalA = 0x0410;
+inline constexpr char16_t kCyrillicSmallYa = 0x044F;
+inline constexpr uint8_t kCyrillicCapitalAByte = 0xC0;
+
+// The byte of a letter А..я, which needs no table, or false for any other character. One
+// subtraction and one comparison.
 inline bool CyrillicLetterToCp1251(char16_t character, uint8_t& byte) {
-    constexpr char16_t kCapitalA = 0x0410;
-    constexpr char16_t kSmallYa = 0x044F;
-    constexpr uint8_t kCapitalAByte = 0xC0;
-    if (static_cast<char16_t>(character - kCapitalA) > kSmallYa - kCapitalA) return false;
-    byte = static_cast<uint8_t>(kCapitalAByte + (character - kCapitalA));
+    if (static_cast<char16_t>(character - kCyrillicCapitalA) >
+        kCyrillicSmallYa - kCyrillicCapitalA) {
+        return false;
+    }
+    byte = static_cast<uint8_t>(kCyrillicCapitalAByte + (character - kCyrillicCapitalA));
     return true;
 }
 

@@ -147,10 +147,8 @@ __attribute__((no_sanitize("address"))) size_t TerminatedLength(const char16_t* 
     using Lanes = uint16_t __attribute__((vector_size(16), aligned(16), may_alias));
     constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
     static_assert(sizeof(Lanes) == 2 * sizeof(uint64_t));
+    if (!kVectorLanes) return std::char_traits<char16_t>::length(text);
     const auto address = reinterpret_cast<uintptr_t>(text);
-    if (!kVectorLanes || address % alignof(char16_t) != 0) {
-        return std::char_traits<char16_t>::length(text);
-    }
     const auto* block = reinterpret_cast<const Lanes*>(address & ~uintptr_t{sizeof(Lanes) - 1});
     const auto before = static_cast<uint16_t>((address % sizeof(Lanes)) / sizeof(char16_t));
     constexpr Lanes kIndex = {0, 1, 2, 3, 4, 5, 6, 7};

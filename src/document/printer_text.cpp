@@ -57,13 +57,12 @@ size_t WriteCommonRun(const char16_t* text, size_t units, char* out) {
     using Lanes = uint16_t __attribute__((vector_size(kBlockUnits * sizeof(char16_t))));
     using Bytes = uint8_t __attribute__((vector_size(kBlockUnits)));
     static_assert(sizeof(Lanes) == 2 * sizeof(uint64_t));
-    // Printable ASCII lies at 0x20..0x7E, and А..я lie at 0x0410..0x044F and print as bytes
-    // 0xC0..0xFF. Each is compared with in every lane at once.
+    // The same two runs as ByteOfUnit's first two tests, compared with in every lane at once.
     constexpr uint16_t kPrintableStart = kFirstPrintable;
     constexpr uint16_t kPrintables = kDelete - kFirstPrintable;
-    constexpr uint16_t kCapitalA = 0x0410;
-    constexpr uint16_t kLetters = 0x40;
-    constexpr uint16_t kLetterShift = kCapitalA - 0xC0;
+    constexpr uint16_t kCapitalA = kCyrillicCapitalA;
+    constexpr uint16_t kLetters = kCyrillicSmallYa - kCyrillicCapitalA + 1;
+    constexpr uint16_t kLetterShift = kCyrillicCapitalA - kCyrillicCapitalAByte;
     size_t i = 0;
     for (; i + kBlockUnits <= units; i += kBlockUnits) {
         Lanes block;
@@ -82,10 +81,6 @@ size_t WriteCommonRun(const char16_t* text, size_t units, char* out) {
 
 enum class Text { Whole, PrintedLine };
 
-// Writes one byte a unit for at most `maxUnits` units of `text` and returns how many it took; a
-// printed line ends before a CR or LF and prints a TAB as a blank. `mapped` is cleared when a
-// character has no place in the code page; a control character is refused at once, so it is
-// reported whichever fault comes first. No substitute is a control character.
 // The byte of one unit, or false where a printed line ends (a CR or LF). A TAB in a printed line
 // prints as a blank; `mapped` is cleared when a character has no place in the code page; a control
 // character is refused at once, so it is reported whichever fault comes first. No substitute is a
