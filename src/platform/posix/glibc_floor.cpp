@@ -8,7 +8,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "platform/posix/system_random.h"
 
 extern "C" {
 
@@ -25,6 +29,14 @@ int __wrap_pthread_once(pthread_once_t* once, void (*init)()) {
 
 int __wrap___pthread_key_create(pthread_key_t* key, void (*destroy)(void*)) {
     return quorin_pthread_key_create_2_2_5(key, destroy);
+}
+
+// glibc 2.36's source of random bytes, which the XML parser linked into the library calls to draw
+// its hash salt when it was given none. Every parser is given one, so this runs only should that
+// ever change; it draws from the same source. Defined here, the parser's reference binds to it
+// inside the library.
+void arc4random_buf(void* buffer, size_t size) {
+    quorin::platform::FillWithSystemRandom(std::span(static_cast<std::byte*>(buffer), size));
 }
 
 // glibc 2.32 tells single-threaded processes apart so reference counts may skip atomic
