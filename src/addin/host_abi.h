@@ -63,15 +63,23 @@ struct tVariant {
 static_assert(sizeof(tVariant) == 48, "host variant record is 48 bytes on Windows");
 static_assert(offsetof(tVariant, cbElements) == 40);
 static_assert(offsetof(tVariant, vt) == 44);
+static_assert(alignof(tVariant) == 8);
+#elif defined(__i386__)
+// i386 Linux: struct tm is 44 bytes, and doubles and 64-bit integers are aligned to 4 inside
+// structures, so the records of an argument array lie 52 bytes apart.
+static_assert(sizeof(tVariant) == 52, "host variant record is 52 bytes on Linux i386");
+static_assert(offsetof(tVariant, cbElements) == 44);
+static_assert(offsetof(tVariant, vt) == 48);
+static_assert(alignof(tVariant) == 4);
 #else
 static_assert(sizeof(tVariant) == 64, "host variant record is 64 bytes on Linux x86-64");
 static_assert(offsetof(tVariant, cbElements) == 56);
 static_assert(offsetof(tVariant, vt) == 60);
+static_assert(alignof(tVariant) == 8);
 #endif
 static_assert(offsetof(tVariant, pwstrVal) == 0);
-// The string's length follows its pointer: offset 8 on 64-bit builds, 4 on 32-bit Windows.
+// The string's length follows its pointer: offset 8 on 64-bit builds, 4 on 32-bit ones.
 static_assert(offsetof(tVariant, wstrLen) == sizeof(void*));
-static_assert(alignof(tVariant) == 8);
 
 // The host's calling conventions. 32-bit Windows passes every slot argument on the stack and
 // has the callee pop them (stdcall), except the destructor slot, an ordinary member function

@@ -24,6 +24,7 @@ using HostULong = uint32_t;
 constexpr int kDestructorSlots = 1;  // one deleting destructor
 constexpr size_t kVariantSize = 48;
 constexpr size_t kVariantTypeOffset = 44;
+constexpr size_t kVariantAlignment = 8;
 #if defined(__i386__)
 // 32-bit Windows: the host's slots are stdcall, its destructor slot thiscall (played in
 // assembly, raw_host.cpp); exports are cdecl.
@@ -34,8 +35,17 @@ constexpr size_t kVariantTypeOffset = 44;
 using HostLong = long;
 using HostULong = unsigned long;
 constexpr int kDestructorSlots = 2;  // complete and deleting destructor
+#if defined(__i386__)
+// i386 (cdecl throughout): a 44-byte struct tm in the value, and doubles aligned to 4 inside
+// structures.
+constexpr size_t kVariantSize = 52;
+constexpr size_t kVariantTypeOffset = 48;
+constexpr size_t kVariantAlignment = 4;
+#else
 constexpr size_t kVariantSize = 64;
 constexpr size_t kVariantTypeOffset = 60;
+constexpr size_t kVariantAlignment = 8;
+#endif
 #endif
 #if !defined(RAWHOST_X86_CONVENTIONS)
 #define RAWHOST_SLOT
@@ -81,7 +91,7 @@ enum VariantType : uint16_t {
 
 // One host variant record as raw bytes.
 struct Variant {
-    alignas(8) unsigned char bytes[kVariantSize];
+    alignas(kVariantAlignment) unsigned char bytes[kVariantSize];
 
     Variant() { std::memset(bytes, 0, sizeof(bytes)); }
     uint16_t type() const;

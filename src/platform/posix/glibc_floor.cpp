@@ -8,23 +8,43 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "platform/posix/system_random.h"
 
 extern "C" {
 
 // Old glibc versions of the thread functions; on glibc before 2.34 they live in libpthread,
 // which the library therefore names as a dependency.
-int quorin_pthread_once_2_2_5(pthread_once_t* once, void (*init)());
-int quorin_pthread_key_create_2_2_5(pthread_key_t* key, void (*destroy)(void*));
-__asm__(".symver quorin_pthread_once_2_2_5, pthread_once@GLIBC_2.2.5");
-__asm__(".symver quorin_pthread_key_create_2_2_5, __pthread_key_create@GLIBC_2.2.5");
+// Each architecture's first glibc version is its own.
+#if defined(__x86_64__)
+#define QUORIN_GLIBC_BASE "GLIBC_2.2.5"
+#elif defined(__i386__)
+#define QUORIN_GLIBC_BASE "GLIBC_2.0"
+#else
+#error "the first glibc symbol version of this architecture is not known here"
+#endif
+int quorin_pthread_once_base(pthread_once_t* once, void (*init)());
+int quorin_pthread_key_create_base(pthread_key_t* key, void (*destroy)(void*));
+__asm__(".symver quorin_pthread_once_base, pthread_once@" QUORIN_GLIBC_BASE);
+__asm__(".symver quorin_pthread_key_create_base, __pthread_key_create@" QUORIN_GLIBC_BASE);
 
 int __wrap_pthread_once(pthread_once_t* once, void (*init)()) {
-    return quorin_pthread_once_2_2_5(once, init);
+    return quorin_pthread_once_base(once, init);
 }
 
 int __wrap___pthread_key_create(pthread_key_t* key, void (*destroy)(void*)) {
-    return quorin_pthread_key_create_2_2_5(key, destroy);
+    return quorin_pthread_key_create_base(key, destroy);
+}
+
+// glibc 2.36's source of random bytes, which the XML parser linked into the library calls to draw
+// its hash salt when it was given none. Every parser is given one, so this runs only should that
+// ever change; it draws from the same source. Defined here, the parser's reference binds to it
+// inside the library.
+void arc4random_buf(void* buffer, size_t size) {
+    quorin::platform::FillWithSystemRandom(std::span(static_cast<std::byte*>(buffer), size));
 }
 
 // glibc 2.32 tells single-threaded processes apart so reference counts may skip atomic

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/terminal_calls.h"
 #include "platform/serial_port.h"
 
 namespace quorin::platform {
@@ -15,9 +16,10 @@ std::string SerialDevicePath(std::u16string_view comPort);
 
 // Opens `devicePath` exclusively and configures it; the failure messages quote the device file
 // and errno as the system code.
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate);
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate,
+                                             TerminalCalls& calls = SystemTerminalCalls());
 
 // Sets a line speed that has no Bnnn constant; returns 0 or the errno of the failure.
-int ApplyCustomLineSpeed(int fd, uint32_t baudRate);
+int ApplyCustomLineSpeed(TerminalCalls& calls, int fd, uint32_t baudRate);
 
 }  // namespace quorin::platform

@@ -7,13 +7,13 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "platform/posix/serial_device.h"
+#include "platform/posix/terminal_calls.h"
 #include "platform/system_failure.h"
 
 namespace quorin::platform {
@@ -42,33 +42,33 @@ int RemainingMs(uint64_t deadline) {
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
 }
 
-void PauseMs(int ms) {
-    if (ms > 0) poll(nullptr, 0, ms);
+// Gives the terminal back to others and closes it: the terminal may outlive this descriptor
+// (other holders), so its exclusivity must not.
+void CloseDevice(TerminalCalls& calls, int fd) {
+    calls.Control(fd, TIOCNXCL, nullptr);
+    calls.Close(fd);
 }
 
 // The descriptor is non-blocking; poll gives reads and writes their time bounds.
 class PosixSerialPort final : public SerialPort {
 public:
-    PosixSerialPort(int fd, uint32_t baudRate) : fd_(fd), baudRate_(baudRate) {}
+    PosixSerialPort(TerminalCalls& calls, int fd, uint32_t baudRate)
+        : calls_(calls), fd_(fd), baudRate_(baudRate) {}
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
-    ~PosixSerialPort() override {
-        // The terminal may outlive this descriptor (other holders), so hand exclusivity back.
-        ioctl(fd_, TIOCNXCL);
-        close(fd_);
-    }
+    ~PosixSerialPort() override { CloseDevice(calls_, fd_); }
 
     bool ReadByte(uint8_t& byte) override {
         const uint64_t deadline = MonotonicMs() + kReadTimeoutMs;
         for (;;) {
             pollfd waiting{fd_, POLLIN, 0};
-            const int ready = poll(&waiting, 1, RemainingMs(deadline));
+            const int ready = calls_.Poll(&waiting, 1, RemainingMs(deadline));
             if (ready < 0 && errno != EINTR) {
                 RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(errno));
             }
             if (ready == 0) return false;
             if (ready > 0) {
-                const ssize_t count = read(fd_, &byte, 1);
+                const ssize_t count = calls_.Read(fd_, &byte, 1);
                 if (count == 1) return true;
                 if (count == 0) {
                     // The far end hung up: poll reports the line ready at once from now on, so
@@ -90,7 +90,7 @@ public:
         const uint64_t deadline = MonotonicMs() + WriteBoundMs(bytes.size(), baudRate_);
         size_t written = 0;
         while (written < bytes.size()) {
-            const ssize_t count = write(fd_, bytes.data() + written, bytes.size() - written);
+            const ssize_t count = calls_.Write(fd_, bytes.data() + written, bytes.size() - written);
             if (count > 0) {
                 written += static_cast<size_t>(count);
                 continue;
@@ -99,7 +99,9 @@ public:
             const int remaining = RemainingMs(deadline);
             if (remaining == 0) return WriteFailure(ETIMEDOUT);
             pollfd waiting{fd_, POLLOUT, 0};
-            if (poll(&waiting, 1, remaining) < 0 && errno != EINTR) return WriteFailure(errno);
+            if (calls_.Poll(&waiting, 1, remaining) < 0 && errno != EINTR) {
+                return WriteFailure(errno);
+            }
         }
         return Drain(deadline);
     }
@@ -112,7 +114,7 @@ private:
     std::optional<SystemFailure> Drain(uint64_t deadline) {
         for (;;) {
             int queued = 0;
-            if (ioctl(fd_, TIOCOUTQ, &queued) < 0) return WriteFailure(errno);
+            if (calls_.Control(fd_, TIOCOUTQ, &queued) < 0) return WriteFailure(errno);
             if (queued <= 0) return std::nullopt;
             const int remaining = RemainingMs(deadline);
             if (remaining == 0) return WriteFailure(ETIMEDOUT);
@@ -123,6 +125,11 @@ private:
         }
     }
 
+    void PauseMs(int ms) {
+        if (ms > 0) calls_.Poll(nullptr, 0, ms);
+    }
+
+    TerminalCalls& calls_;
     int fd_;
     uint32_t baudRate_;
 };
@@ -144,9 +151,15 @@ constexpr std::array<std::pair<uint32_t, speed_t>, 9> kStandardSpeeds = {{
     {115200, B115200},
 }};
 
+// A pseudo-terminal has no modem lines, nor have some USB adapters: their drivers refuse to set
+// them with one of these, which leaves nothing to clear.
+bool RefusedForWantOfModemLines(int code) { return code == EINVAL || code == ENOTTY; }
+
 // Raw 8N1 without flow control at the given speed, built from nothing so no earlier user of the
-// port can leave a setting behind; then both buffers are emptied. Returns 0 or the errno.
-int ConfigureLine(int fd, uint32_t baudRate) {
+// port can leave a setting behind; DTR and RTS low, as the Windows build leaves them (the kernel
+// raises both when it opens a port, and a printer or a cable may act on them); then both buffers
+// are emptied. Returns 0 or the errno.
+int ConfigureLine(TerminalCalls& calls, int fd, uint32_t baudRate) {
     speed_t standard = B38400;
     bool isStandard = false;
     for (const auto& [rate, code] : kStandardSpeeds) {
@@ -160,12 +173,16 @@ int ConfigureLine(int fd, uint32_t baudRate) {
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
     if (cfsetispeed(&line, standard) < 0 || cfsetospeed(&line, standard) < 0) return errno;
-    if (tcsetattr(fd, TCSANOW, &line) < 0) return errno;
+    if (calls.SetAttributes(fd, line) < 0) return errno;
     if (!isStandard) {
-        const int failure = ApplyCustomLineSpeed(fd, baudRate);
+        const int failure = ApplyCustomLineSpeed(calls, fd, baudRate);
         if (failure != 0) return failure;
     }
-    if (tcflush(fd, TCIOFLUSH) < 0) return errno;
+    int modemLines = TIOCM_DTR | TIOCM_RTS;
+    if (calls.Control(fd, TIOCMBIC, &modemLines) < 0 && !RefusedForWantOfModemLines(errno)) {
+        return errno;
+    }
+    if (calls.Flush(fd, TCIOFLUSH) < 0) return errno;
     return 0;
 }
 
@@ -175,7 +192,7 @@ public:
                                                uint32_t baudRate) override {
         const std::string path = SerialDevicePath(comPort);
         if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
-        return OpenSerialDevice(path, baudRate);
+        return OpenSerialDevice(path, baudRate, SystemTerminalCalls());
     }
 
     TickClock& Clock() override { return clock_; }
@@ -220,30 +237,29 @@ std::string SerialDevicePath(std::u16string_view comPort) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate) {
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate,
+                                             TerminalCalls& calls) {
     const std::u16string device = AsciiText(devicePath);
-    const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = calls.Open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(errno));
     // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
     // The lock comes first so that a refused opener never touches the holder's exclusivity.
-    if (flock(fd, LOCK_EX | LOCK_NB) < 0 || ioctl(fd, TIOCEXCL) < 0) {
+    if (calls.Lock(fd, LOCK_EX | LOCK_NB) < 0 || calls.Control(fd, TIOCEXCL, nullptr) < 0) {
         // A busy port reads EBUSY whoever asks: the lock's EWOULDBLOCK is what root meets where
         // any other user is refused the open itself.
         const int code = errno == EWOULDBLOCK ? EBUSY : errno;
-        close(fd);
+        calls.Close(fd);
         RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(code));
     }
-    const int failure = ConfigureLine(fd, baudRate);
+    const int failure = ConfigureLine(calls, fd, baudRate);
     if (failure != 0) {
-        ioctl(fd, TIOCNXCL);
-        close(fd);
+        CloseDevice(calls, fd);
         RaiseSystemFailure(SystemOperation::SetUpPort, device, static_cast<uint32_t>(failure));
     }
     try {
-        return std::make_unique<PosixSerialPort>(fd, baudRate);
+        return std::make_unique<PosixSerialPort>(calls, fd, baudRate);
     } catch (...) {
-        ioctl(fd, TIOCNXCL);
-        close(fd);
+        CloseDevice(calls, fd);
         throw;
     }
 }

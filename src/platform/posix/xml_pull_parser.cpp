@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/unicode_text.h"
+#include "platform/posix/system_random.h"
 
 namespace quorin::platform {
 
@@ -85,6 +86,10 @@ public:
         if (input_.size() > INT_MAX / sizeof(char16_t)) return -XML_ERROR_NO_MEMORY;
         parser_ = XML_ParserCreate(HostEncoding());
         if (parser_ == nullptr) return -XML_ERROR_NO_MEMORY;
+        // The salt of the parser's name tables keeps a document from being written to collide in
+        // them. Given here, the parser never draws one itself, which it would do through a C
+        // library call newer than the library's floor.
+        XML_SetHashSalt(parser_, NonZeroRandomSalt());
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &StartElement, &EndElement);
         XML_SetCharacterDataHandler(parser_, &CharacterData);
