@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/system_library.h"
 #include "platform/xml_declaration.h"
 
 namespace quorin::platform {
@@ -23,17 +24,14 @@ using CreateReaderInputFunction = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR,
 using CreateMemoryStreamFunction = IStream*(WINAPI*)(const BYTE*, UINT);
 constexpr WORD kMemoryStreamOrdinal = 12;
 
-int32_t LastErrorResult() {
-    const DWORD error = GetLastError();
+// A Windows error code as a result of the parser's kind, quoted in the read-error message; a call
+// that failed without setting one is a plain failure.
+int32_t WindowsErrorResult(DWORD error) {
     return error == ERROR_SUCCESS ? static_cast<int32_t>(E_FAIL)
                                   : static_cast<int32_t>(HRESULT_FROM_WIN32(error));
 }
 
-// Only the system directory is searched, so a DLL of the same name planted beside the host
-// cannot be loaded in place of the system's own.
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-    return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
+int32_t LastErrorResult() { return WindowsErrorResult(GetLastError()); }
 
 // The host's text as UTF-8, strictly: the reader has already refused unpaired surrogates.
 int32_t ConvertToUtf8(std::u16string_view text, std::string& utf8) {
@@ -62,14 +60,16 @@ public:
     }
 
     int32_t Open(std::u16string_view text) {
-        shlwapi_ = LoadSystemLibrary(L"shlwapi.dll");
-        if (shlwapi_ == nullptr) return LastErrorResult();
+        const SystemLibrary shlwapi = LoadSystemLibrary(L"shlwapi.dll");
+        shlwapi_ = shlwapi.module;
+        if (shlwapi_ == nullptr) return WindowsErrorResult(shlwapi.error);
         auto createStream = reinterpret_cast<CreateMemoryStreamFunction>(reinterpret_cast<void*>(
             GetProcAddress(shlwapi_, MAKEINTRESOURCEA(kMemoryStreamOrdinal))));
         if (createStream == nullptr) return LastErrorResult();
 
-        xmlLite_ = LoadSystemLibrary(L"xmllite.dll");
-        if (xmlLite_ == nullptr) return LastErrorResult();
+        const SystemLibrary xmlLite = LoadSystemLibrary(L"xmllite.dll");
+        xmlLite_ = xmlLite.module;
+        if (xmlLite_ == nullptr) return WindowsErrorResult(xmlLite.error);
         auto createReader = reinterpret_cast<CreateXmlReaderFunction>(
             reinterpret_cast<void*>(GetProcAddress(xmlLite_, "CreateXmlReader")));
         if (createReader == nullptr) return LastErrorResult();
