@@ -1,5 +1,7 @@
 #include "busy_port.h"
 
+#include <algorithm>
+
 #include "common/decimal_text.h"
 #include "common/messages.h"
 #include "common/unicode_text.h"
@@ -24,7 +26,7 @@ std::string PrintableName(std::string_view bytes) {
         }
         text += Utf8ToUtf16(bytes.substr(0, bad)).value_or(u"");
         text += kShownForUnprintable;
-        bytes.remove_prefix(bad + 1);
+        bytes.remove_prefix(std::min(bad + 1, bytes.size()));
     }
     for (char16_t& unit : text) {
         if (IsControl(unit)) unit = kShownForUnprintable;
