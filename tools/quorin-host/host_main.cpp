@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "addin_session.h"
+#include "busy_port.h"
 #include "common/version.h"
 #include "document/document_reader.h"
 #include "host_command_line.h"
@@ -23,11 +24,15 @@ constexpr std::string_view kProgram = "quorin-host";
 constexpr size_t kUtf8ByteOrderMark = 3;
 constexpr size_t kMaxDocumentBytes = 3 * kMaxDocumentCodeUnits + kUtf8ByteOrderMark;
 
-// Shows the driver's own message after a failed method; the exit status follows from it.
+// Shows the driver's own message after a failed method, and who holds a port it found busy; the
+// exit status follows from it.
 int ReportDriverFailure(AddInSession& session, const Words& words, std::string_view what) {
     const DriverFailure failure = session.LastError();
     Complain(Fill(words.methodFailed,
                   {what, std::to_string(failure.code), EncodeUtf8(failure.message)}));
+    if (const auto refusal = PortOpenRefusal(failure.message)) {
+        ComplainOfPortHolders(*refusal, words);
+    }
     return kExitDriverFailure;
 }
 

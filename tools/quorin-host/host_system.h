@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "busy_port.h"
 #include "platform/serial_port.h"
 
 namespace quorin::hostcli {
@@ -48,5 +49,10 @@ std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uin
 
 enum class PortTrouble { kAbsent, kBusy, kOther };
 PortTrouble ClassifyPortFailure(uint32_t systemCode);
+
+// The other processes that have open the port the driver names in its failures (the device file
+// on Linux), in the order of their pids. Empty where the system offers no such list to a program
+// (Windows) and when none can be named.
+std::vector<PortHolder> PortHolders(const std::string& port);
 
 }  // namespace quorin::hostcli

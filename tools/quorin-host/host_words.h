@@ -89,8 +89,12 @@ struct Words {
     std::string_view scanSilent;
     std::string_view scanAbsent;
     std::string_view scanBusy;
+    std::string_view scanBusyHeldBy;
     std::string_view scanUnusable;
     std::string_view scanSummary;
+    // Who holds a busy port.
+    std::string_view portHeldBy;
+    std::string_view holder;
     std::string_view traceSent;
     std::string_view traceResent;
     std::string_view traceReceived;

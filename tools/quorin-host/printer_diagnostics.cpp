@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "busy_port.h"
 #include "common/driver_error.h"
 #include "document/document_compiler.h"
 #include "frame_trace.h"
@@ -51,9 +52,19 @@ std::u16string Wide(const std::string& text) {
     return DecodeUtf8(text, badOffset).value_or(u"\uFFFD");
 }
 
+// Nobody when the refusal is not that of a busy port.
+std::vector<PortHolder> BusyPortHolders(const platform::SystemFailure& failure) {
+    if (failure.operation != platform::SystemOperation::OpenPort ||
+        ClassifyPortFailure(failure.code) != PortTrouble::kBusy) {
+        return {};
+    }
+    return PortHolders(EncodeUtf8(failure.port));
+}
+
 void ReportFailure(const Words& words, std::string_view step, const DriverError& error) {
     Complain(Fill(words.methodFailed,
                   {step, std::to_string(error.code()), EncodeUtf8(error.message())}));
+    if (error.systemFailure()) ComplainOfPortHolders(*error.systemFailure(), words);
 }
 
 // The settings as the driver would hold them after SetParameter; on Linux a device path may stand
@@ -139,7 +150,10 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
                 failure ? ClassifyPortFailure(failure->code) : PortTrouble::kOther;
             if (trouble == PortTrouble::kAbsent) return {Fill(words.scanAbsent, {label}), false};
             if (trouble == PortTrouble::kBusy) {
-                return {Fill(words.scanBusy, {label, reason}), false};
+                const std::vector<PortHolder> holders = BusyPortHolders(*failure);
+                if (holders.empty()) return {Fill(words.scanBusy, {label, reason}), false};
+                return {Fill(words.scanBusyHeldBy, {label, NameHolders(holders, words), reason}),
+                        false};
             }
             return {Fill(words.scanUnusable, {label, reason}), false};
         }
@@ -195,6 +209,12 @@ std::string DescribeBlockingBit(const Words& words, size_t byte, int bit) {
 }
 
 }  // namespace
+
+void ComplainOfPortHolders(const platform::SystemFailure& failure, const Words& words) {
+    const std::vector<PortHolder> holders = BusyPortHolders(failure);
+    if (holders.empty()) return;
+    Complain(Fill(words.portHeldBy, {EncodeUtf8(failure.port), NameHolders(holders, words)}));
+}
 
 int ScanForPrinters(const HostRequest& request, const Words& words) {
     platform::TickClock& clock = platform::SystemLinkServices().Clock();

@@ -4,6 +4,7 @@
 
 #include "host_command_line.h"
 #include "host_words.h"
+#include "platform/system_failure.h"
 
 namespace quorin::hostcli {
 
@@ -20,5 +21,9 @@ int ShowPrinterStatus(const HostRequest& request, const Words& words);
 // The device test and printing as the add-in does them, with every frame shown.
 int TraceDeviceTest(const HostRequest& request, const Words& words);
 int TracePrint(const HostRequest& request, const Words& words, const std::u16string& document);
+
+// After a failure report: when the driver could not open a port because it is busy, a line that
+// names the processes holding it, where the system can tell.
+void ComplainOfPortHolders(const platform::SystemFailure& failure, const Words& words);
 
 }  // namespace quorin::hostcli

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device_holders.h"
 #include "host_main.h"
 #include "host_system.h"
 #include "host_text.h"
@@ -181,6 +182,10 @@ PortTrouble ClassifyPortFailure(uint32_t systemCode) {
         default:
             return PortTrouble::kOther;
     }
+}
+
+std::vector<PortHolder> PortHolders(const std::string& port) {
+    return FindDeviceHolders("/proc", port, getpid());
 }
 
 }  // namespace quorin::hostcli

@@ -278,6 +278,9 @@ PortTrouble ClassifyPortFailure(uint32_t systemCode) {
     }
 }
 
+// Windows tells an ordinary program nothing about who has a port open.
+std::vector<PortHolder> PortHolders(const std::string&) { return {}; }
+
 }  // namespace quorin::hostcli
 
 int wmain(int argc, wchar_t** argv) {
