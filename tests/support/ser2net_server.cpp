@@ -65,8 +65,8 @@ Ser2netServer::Ser2netServer(Mode mode, const std::string& devicePath, uint32_t 
         return;
     }
     const uint16_t port = FreeLoopbackPort();
-    const std::string accepter =
-        mode == Mode::kRfc2217 ? "telnet(rfc2217),tcp,127.0.0.1," : "tcp,127.0.0.1,";
+    const std::string accepter = mode == Mode::kRfc2217 ? "telnet(rfc2217),tcp(nodelay),127.0.0.1,"
+                                                        : "tcp(nodelay),127.0.0.1,";
     const std::filesystem::path configuration = folder / "ser2net.yaml";
     {
         std::ofstream yaml(configuration);
@@ -75,7 +75,8 @@ Ser2netServer::Ser2netServer(Mode mode, const std::string& devicePath, uint32_t 
              << "  accepter: " << accepter << port << "\n"
              << "  connector: serialdev," << devicePath << "," << lineBaud << "n81,local\n"
              << "  options:\n"
-             << "    kickolduser: false\n";
+             << "    kickolduser: false\n"
+             << "    chardelay: false\n";
     }
     pid_ = StartProcess({kSer2net, "-n", "-c", configuration.string()}, folder / "ser2net.out");
     if (pid_ < 0) {

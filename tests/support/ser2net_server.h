@@ -10,7 +10,8 @@ namespace quorin::testing {
 
 // ser2net (Debian's package, version 4) in front of a serial device, listening on a free TCP port
 // of 127.0.0.1 only, its configuration written into `folder`. In RFC 2217 mode the client sets the
-// line; in raw mode the line stays at `lineBaud`. Stopped, and waited for, when destroyed.
+// line; in raw mode the line stays at `lineBaud`. Each reply is passed on as soon as it is in
+// (TCP_NODELAY, no gathering of bytes). Stopped, and waited for, when destroyed.
 class Ser2netServer {
 public:
     enum class Mode { kRfc2217, kRawTcp };
