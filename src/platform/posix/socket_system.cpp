@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "platform/socket_peer_address.h"
 
 namespace quorin::platform {
 
@@ -74,20 +74,7 @@ public:
             return static_cast<uint32_t>(errno);
         }
         sockaddr_storage peer{};
-        socklen_t length = 0;
-        if (address.isIpv6) {
-            auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&peer);
-            ipv6->sin6_family = AF_INET6;
-            ipv6->sin6_port = htons(address.port);
-            std::memcpy(&ipv6->sin6_addr, address.bytes.data(), 16);
-            length = sizeof(sockaddr_in6);
-        } else {
-            auto* ipv4 = reinterpret_cast<sockaddr_in*>(&peer);
-            ipv4->sin_family = AF_INET;
-            ipv4->sin_port = htons(address.port);
-            std::memcpy(&ipv4->sin_addr, address.bytes.data(), 4);
-            length = sizeof(sockaddr_in);
-        }
+        const auto length = static_cast<socklen_t>(FillPeerAddress(address, peer));
         if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), length) < 0 &&
             errno != EINPROGRESS && errno != EINTR) {
             return static_cast<uint32_t>(errno);

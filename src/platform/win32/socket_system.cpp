@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+
+#include "platform/socket_peer_address.h"
 
 namespace quorin::platform {
 
@@ -103,20 +104,7 @@ public:
             return LastSocketError();
         }
         sockaddr_storage peer{};
-        int length = 0;
-        if (address.isIpv6) {
-            auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&peer);
-            ipv6->sin6_family = AF_INET6;
-            ipv6->sin6_port = htons(address.port);
-            std::memcpy(&ipv6->sin6_addr, address.bytes.data(), 16);
-            length = sizeof(sockaddr_in6);
-        } else {
-            auto* ipv4 = reinterpret_cast<sockaddr_in*>(&peer);
-            ipv4->sin_family = AF_INET;
-            ipv4->sin_port = htons(address.port);
-            std::memcpy(&ipv4->sin_addr, address.bytes.data(), 4);
-            length = sizeof(sockaddr_in);
-        }
+        const auto length = static_cast<int>(FillPeerAddress(address, peer));
         if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), length) == SOCKET_ERROR) {
             const uint32_t code = LastSocketError();
             if (code != WSAEWOULDBLOCK) return code;
