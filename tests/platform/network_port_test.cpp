@@ -192,14 +192,18 @@ TEST_F(NetworkPortTest, AReadWithNothingArrivingEndsAfterTheReadTimeout) {
     }
 }
 
-// A server that talks Telnet without end never holds a read past its timeout.
+// A server that talks Telnet without end, faster than it can be read, never holds a read past its
+// timeout: every receive brings commands and no byte of the line.
 TEST_F(NetworkPortTest, TelnetWithoutDataDoesNotHoldAReadOpen) {
     const auto port = Open(u"rfc2217://127.0.0.1:2217");
+    server.receiveCostMs = 1;
+    std::string flood;
+    for (int nop = 0; nop < 100000; ++nop) flood += "\xFF\xF1";
     const uint64_t start = clock.NowMs();
-    for (uint64_t at = start; at < start + 200; ++at) server.SendAt(at, "\xFF\xF1");
+    server.SendAt(start, flood);
     uint8_t byte = 0;
     EXPECT_FALSE(port->ReadByte(byte));
-    EXPECT_LE(clock.NowMs() - start, platform::kReadTimeoutMs + 1);
+    EXPECT_LE(clock.NowMs() - start, platform::kReadTimeoutMs + server.receiveCostMs);
 }
 
 TEST_F(NetworkPortTest, WrittenBytesHaveTheirIacDoubledOnlyForRfc2217) {

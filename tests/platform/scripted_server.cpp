@@ -77,6 +77,7 @@ public:
 
     platform::SocketIo Receive(std::span<uint8_t> buffer) override {
         using Outcome = platform::SocketIo::Outcome;
+        server_.clock_.Advance(server_.receiveCostMs);
         const uint64_t now = server_.clock_.NowMs();
         server_.PullPrinter(now);
         size_t count = 0;

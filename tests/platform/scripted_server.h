@@ -36,6 +36,8 @@ public:
 
     // The printer on the far line; none leaves the line silent.
     VirtualPrinter* printer = nullptr;
+    // How long each receive takes on the clock: what the system spends handing bytes over.
+    uint64_t receiveCostMs = 0;
     // Bytes the server takes in before a send would block (its window stays shut after that).
     size_t receiveWindow = SIZE_MAX;
 
