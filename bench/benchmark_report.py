@@ -228,22 +228,32 @@ out("`PrintTextDocument` through the add-in's call slot (status query, 40 text l
     "receipt in both directions (bytes × 10 / baud), which no line can beat. Target: at most "
     "1.10 × the bound at 115200 and at 9600 baud.")
 out("")
-out("| Baud | Bytes written | Bytes read | Wire-time bound (both directions) | Time per receipt | "
-    "To the bound | Target |")
-out("|---:|---:|---:|---:|---:|---:|---|")
-receipts = [(int(name.split("/")[1]), entry) for name, entry in lnk.items()
-            if name.startswith("BM_FortyLineReceiptOverPseudoTerminal/")]
-for baud, entry in sorted(receipts, key=lambda item: -item[0]):
-    per_receipt = milliseconds(entry, "real_time")
-    ratio = per_receipt / entry["wire_ms"]
-    out("| %s | %d | %d | %.1f ms | %.1f ms | %.2f | %s |"
-        % (baud, entry["bytes_written"], entry["bytes_read"], entry["wire_ms"],
-           per_receipt, ratio, "met" if ratio <= 1.10 else "missed"))
+out("The same receipt also goes through ser2net (Debian's package) in RFC 2217 mode, listening on "
+    "127.0.0.1 in front of that terminal: the driver's port is then the network port, which "
+    "sets the far line's speed through the server (whose line starts at 1200 baud) and doubles "
+    "every 0xFF byte; the bytes counted are those of the serial line, without the Telnet layer.")
+out("")
+out("| Port | Baud | Bytes written | Bytes read | Wire-time bound (both directions) | "
+    "Time per receipt | To the bound | Target |")
+out("|---|---:|---:|---:|---:|---:|---:|---|")
+for prefix, port in [("BM_FortyLineReceiptOverPseudoTerminal/", "local (pseudo-terminal)"),
+                     ("BM_FortyLineReceiptThroughSer2netRfc2217/",
+                      "`rfc2217://` through ser2net")]:
+    receipts = [(int(name.split("/")[1]), entry) for name, entry in lnk.items()
+                if name.startswith(prefix)]
+    for baud, entry in sorted(receipts, key=lambda item: -item[0]):
+        per_receipt = milliseconds(entry, "real_time")
+        ratio = per_receipt / entry["wire_ms"]
+        out("| %s | %s | %d | %d | %.1f ms | %.1f ms | %.2f | %s |"
+            % (port, baud, entry["bytes_written"], entry["bytes_read"], entry["wire_ms"],
+               per_receipt, ratio, "met" if ratio <= 1.10 else "missed"))
 out("")
 out("What lies above the bound is the driver's and the printer program's own turnaround for "
     "each of the 42 exchanges: the printer wakes on the request and again once its last byte "
     "is in, the driver wakes on the reply, and on a loaded machine every wake-up waits for a "
-    "free CPU (the load average is given at the top).")
+    "free CPU (the load average is given at the top). Through ser2net each exchange also "
+    "passes the server twice, and opening the port (not timed) adds the connect and the RFC "
+    "2217 set-up.")
 out("")
 
 if not (fuzz_runs and os.path.exists(fuzz_runs)):

@@ -2,30 +2,24 @@
 // clock, and a 40-line receipt printed end to end through the add-in's slots over a
 // pseudo-terminal to the virtual printer program, which is a serial line at the driver's speed in
 // both directions: it takes the driver's bytes no faster than they would arrive and sends its own
-// no faster either. The end-to-end figure is set against the wire time of the bytes the receipt
-// puts on the line in both directions.
+// no faster either; and the same receipt through ser2net in RFC 2217 mode on 127.0.0.1 in front of
+// that terminal. The end-to-end figure is set against the wire time of the bytes the receipt puts
+// on the line in both directions.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "addin/add_in.h"
 #include "link/printer_link.h"
-#include "platform/posix/serial_device.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
+#include "support/printer_program.h"
+#include "support/ser2net_server.h"
 #include "support/virtual_printer.h"
-
-extern char** environ;
 
 namespace quorin::bench {
 namespace {
@@ -127,15 +121,16 @@ private:
     uint64_t& read_;
 };
 
-// The system's clock, and COM7 standing for the virtual printer's terminal.
-class PseudoTerminalServices final : public platform::LinkServices {
+// The system's ports and clock, every ComPort standing for one port: the virtual printer's
+// terminal, or the serial server in front of it. What crosses the line is counted.
+class CountingServices final : public platform::LinkServices {
 public:
-    explicit PseudoTerminalServices(std::string devicePath) : devicePath_(std::move(devicePath)) {}
+    explicit CountingServices(std::u16string comPort) : comPort_(std::move(comPort)) {}
 
     std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view,
                                                          uint32_t baudRate) override {
-        return std::make_unique<CountingPort>(platform::OpenSerialDevice(devicePath_, baudRate),
-                                              written, read);
+        return std::make_unique<CountingPort>(
+            platform::SystemLinkServices().OpenSerialPort(comPort_, baudRate), written, read);
     }
     platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
 
@@ -143,43 +138,10 @@ public:
     uint64_t read = 0;
 
 private:
-    std::string devicePath_;
+    std::u16string comPort_;
 };
 
-// The virtual printer program on a terminal of its own, paced at the line speed.
-class PrinterProcess {
-public:
-    explicit PrinterProcess(uint32_t baudRate) {
-        readyFile_ = "/tmp/quorin-bench-printer-" + std::to_string(getpid());
-        const std::string pace = std::to_string(baudRate);
-        const char* argv[] = {QUORIN_VIRTUAL_PRINTER, "--ready-file", readyFile_.c_str(),
-                              "--pace-baud",          pace.c_str(),   nullptr};
-        if (posix_spawn(&pid_, QUORIN_VIRTUAL_PRINTER, nullptr, nullptr,
-                        const_cast<char* const*>(argv), environ) != 0) {
-            throw std::runtime_error("cannot start the virtual printer");
-        }
-        for (int wait = 0; wait < 500 && devicePath_.empty(); ++wait) {
-            std::ifstream ready(readyFile_);
-            std::getline(ready, devicePath_);
-            if (devicePath_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (devicePath_.empty()) throw std::runtime_error("the virtual printer did not start");
-    }
-    PrinterProcess(const PrinterProcess&) = delete;
-    PrinterProcess& operator=(const PrinterProcess&) = delete;
-    ~PrinterProcess() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-
-    const std::string& devicePath() const { return devicePath_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string readyFile_;
-    std::string devicePath_;
-};
+std::u16string Ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Forty lines of 48 characters, each one printed line at the printer's 48 columns.
 std::u16string FortyLineReceipt() {
@@ -214,10 +176,31 @@ constexpr long kSetParameter = 4;
 constexpr long kOpen = 5;
 constexpr long kPrintTextDocument = 10;
 
-void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
+// How the printer is reached: its terminal as a local port, or ser2net in RFC 2217 mode on
+// 127.0.0.1 in front of it, the driver setting the far line through the server.
+enum class Reach { kPseudoTerminal, kSer2netRfc2217 };
+
+void FortyLineReceipt(benchmark::State& state, Reach reach) {
     const auto baudRate = static_cast<uint32_t>(state.range(0));
-    PrinterProcess printer(baudRate);
-    PseudoTerminalServices services(printer.devicePath());
+    testing::TemporaryFolder folder;
+    testing::PrinterProgram printer(QUORIN_VIRTUAL_PRINTER, folder.path(),
+                                    {"--pace-baud", std::to_string(baudRate)});
+    if (printer.devicePath().empty()) {
+        state.SkipWithError(printer.problem().c_str());
+        return;
+    }
+    std::optional<testing::Ser2netServer> server;
+    std::u16string comPort = Ascii(printer.devicePath());
+    if (reach == Reach::kSer2netRfc2217) {
+        server.emplace(testing::Ser2netServer::Mode::kRfc2217, printer.devicePath(), 1200,
+                       folder.path());
+        if (server->port() == 0) {
+            state.SkipWithError(server->problem().c_str());
+            return;
+        }
+        comPort = server->ComPort();
+    }
+    CountingServices services(comPort);
     testing::CountingMemoryManager memory;
     AddIn addIn(&services);
     addIn.setMemManager(&memory);
@@ -267,7 +250,22 @@ void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
     state.counters["to_paced_replies"] = perReceipt / replySeconds;
 }
 
+void BM_FortyLineReceiptOverPseudoTerminal(benchmark::State& state) {
+    FortyLineReceipt(state, Reach::kPseudoTerminal);
+}
+
+void BM_FortyLineReceiptThroughSer2netRfc2217(benchmark::State& state) {
+    FortyLineReceipt(state, Reach::kSer2netRfc2217);
+}
+
 BENCHMARK(BM_FortyLineReceiptOverPseudoTerminal)
+    ->Arg(115200)
+    ->Arg(9600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+
+BENCHMARK(BM_FortyLineReceiptThroughSer2netRfc2217)
     ->Arg(115200)
     ->Arg(9600)
     ->UseManualTime()

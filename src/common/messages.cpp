@@ -49,6 +49,11 @@ constexpr std::u16string_view kCatalogue[] = {
     kPortOpenFailedTemplate,
     kPortConfigureFailedTemplate,
     kPortReadFailedTemplate,
+    kConnectFailedTemplate,
+    kConnectionBrokenTemplate,
+    kConnectionClosedTemplate,
+    kComPortControlRefusedTemplate,
+    kLineSettingsRefusedTemplate,
     kFrameTooLarge,
     kFrameNotSent,
     kNotAcknowledgedTemplate,
@@ -100,6 +105,26 @@ std::u16string PortReadFailed(uint32_t systemCode) {
                 {platform::kSystemName, FormatUnsignedDecimal(systemCode)});
 }
 
+std::u16string ConnectFailed(std::u16string_view endpoint, uint32_t systemCode) {
+    return FillSystemCode(kConnectFailedTemplate, endpoint, systemCode);
+}
+
+std::u16string ConnectionBroken(std::u16string_view endpoint, uint32_t systemCode) {
+    return FillSystemCode(kConnectionBrokenTemplate, endpoint, systemCode);
+}
+
+std::u16string ConnectionClosed(std::u16string_view endpoint) {
+    return Fill(kConnectionClosedTemplate, {endpoint});
+}
+
+std::u16string ComPortControlRefused(std::u16string_view endpoint) {
+    return Fill(kComPortControlRefusedTemplate, {endpoint});
+}
+
+std::u16string LineSettingsRefused(std::u16string_view endpoint) {
+    return Fill(kLineSettingsRefusedTemplate, {endpoint});
+}
+
 std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
     switch (failure.operation) {
         case platform::SystemOperation::OpenPort:
@@ -109,6 +134,10 @@ std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
         case platform::SystemOperation::WritePort:
             // The cashier is told what did not happen; the system's code stays with the failure.
             return std::u16string(kFrameNotSent);
+        case platform::SystemOperation::ConnectServer:
+            return ConnectFailed(failure.port, failure.code);
+        case platform::SystemOperation::ReceiveFromServer:
+            return ConnectionBroken(failure.port, failure.code);
         case platform::SystemOperation::ReadPort:
             break;
     }

@@ -45,6 +45,20 @@ inline constexpr std::u16string_view kPortConfigureFailedTemplate =
 std::u16string PortConfigureFailed(std::u16string_view port, uint32_t systemCode);
 inline constexpr std::u16string_view kPortReadFailedTemplate = u"Ошибка чтения COM-порта ({} {})";
 std::u16string PortReadFailed(uint32_t systemCode);
+// A serial server on the network, named by ADDRESS:PORT.
+inline constexpr std::u16string_view kConnectFailedTemplate =
+    u"Не удалось подключиться к {} ({} {})";
+std::u16string ConnectFailed(std::u16string_view endpoint, uint32_t systemCode);
+inline constexpr std::u16string_view kConnectionBrokenTemplate = u"Связь с {} прервана ({} {})";
+std::u16string ConnectionBroken(std::u16string_view endpoint, uint32_t systemCode);
+inline constexpr std::u16string_view kConnectionClosedTemplate = u"Сервер {} закрыл соединение";
+std::u16string ConnectionClosed(std::u16string_view endpoint);
+inline constexpr std::u16string_view kComPortControlRefusedTemplate =
+    u"Сервер {} не поддерживает управление COM-портом (RFC 2217)";
+std::u16string ComPortControlRefused(std::u16string_view endpoint);
+inline constexpr std::u16string_view kLineSettingsRefusedTemplate =
+    u"Сервер {} не подтвердил настройки линии";
+std::u16string LineSettingsRefused(std::u16string_view endpoint);
 // The message of a refusal the platform reported.
 std::u16string SystemFailureMessage(const platform::SystemFailure& failure);
 

@@ -72,7 +72,8 @@ class LinkServices {
 public:
     virtual ~LinkServices() = default;
 
-    // Opens `comPort` ("COM7", or on Linux a device path) exclusively at `baudRate`. A refusal
+    // Opens `comPort` ("COM7", on Linux a device path, or a serial server's
+    // rfc2217://ADDRESS:PORT or socket://ADDRESS:PORT) exclusively at `baudRate`. A refusal
     // raises a DriverError that carries it (SystemFailure, OpenPort or SetUpPort, naming the
     // port the system was asked about: on Linux the device file); a failed open leaves nothing
     // open.

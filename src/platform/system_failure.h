@@ -8,10 +8,20 @@ namespace quorin::platform {
 
 // What the platform asked of the operating system when it was refused.
 // (Not "ConfigurePort": Windows headers define that name as a macro.)
-enum class SystemOperation { OpenPort, SetUpPort, ReadPort, WritePort };
+// A network port connects to its serial server and receives from it where a local one opens and
+// reads.
+enum class SystemOperation {
+    OpenPort,
+    SetUpPort,
+    ReadPort,
+    WritePort,
+    ConnectServer,
+    ReceiveFromServer
+};
 
 // A refusal as the operating system gave it: the operation, the port the system was asked about
-// (the COM name on Windows, the device file on Linux; empty for a read or a write) and the system's own code
+// (the COM name on Windows, the device file on Linux, ADDRESS:PORT of a serial server; empty for a
+// local port's read or write) and the system's own code
 // (GetLastError on Windows, errno on Linux). The words for the user are made from it above the
 // platform, by the message catalogue.
 struct SystemFailure {

@@ -199,6 +199,12 @@ TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
               "Не удалось настроить COM3 (" + system + " 87)");
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::ReadPort, {}, 31})),
               "Ошибка чтения COM-порта (" + system + " 31)");
+    EXPECT_EQ(Utf8(messages::SystemFailureMessage(
+                  {SystemOperation::ConnectServer, u"[fd00::5]:2217", 111})),
+              "Не удалось подключиться к [fd00::5]:2217 (" + system + " 111)");
+    EXPECT_EQ(Utf8(messages::SystemFailureMessage(
+                  {SystemOperation::ReceiveFromServer, u"10.0.0.7:4001", 104})),
+              "Связь с 10.0.0.7:4001 прервана (" + system + " 104)");
     // A frame the port did not take whole is told without the code, as it always was.
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::WritePort, {}, 1460})),
               "Не удалось передать полный кадр на ЗОРМ");

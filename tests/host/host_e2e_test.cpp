@@ -4,6 +4,7 @@
 // what the printer received and put on paper; the printer's settings quoted here must match it.
 
 #include <gtest/gtest.h>
+#include <winsock2.h>  // before any header that brings in the old Winsock
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,8 @@ namespace {
 
 const std::u16string kNotAcknowledgedTextLine =
     u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
+const std::u16string kNotAcknowledgedStatus =
+    u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью";
 
 // The component as a host holds it: created, given memory, initialised; methods found by name.
 class E2eHost : public RawComponentTest {
@@ -393,6 +396,118 @@ protected:
 TEST_F(Paced, LongestFramesPrintOnceAt1200Baud) { PrintLongestFrames(u"1200"); }
 TEST_F(Paced, LongestFramesPrintOnceAt9600Baud) { PrintLongestFrames(u"9600"); }
 TEST_F(Paced, LongestFramesPrintOnceAt115200Baud) { PrintLongestFrames(u"115200"); }
+
+// The ComPort the scenario script gives: the printer behind ser2net on 127.0.0.1, or an address
+// that nothing serves.
+std::u16string ServerComPort() {
+    const char* port = std::getenv("QUORIN_E2E_COM_PORT");
+    const std::string text = port == nullptr ? std::string() : std::string(port);
+    return std::u16string(text.begin(), text.end());
+}
+
+// "ADDRESS:PORT" of a ComPort of the form SCHEME://ADDRESS:PORT.
+std::u16string Endpoint(const std::u16string& comPort) {
+    return comPort.substr(comPort.find(u"://") + 3);
+}
+
+// The printer program behind ser2net, in RFC 2217 or raw TCP mode; the scenario script checks
+// that every command reached it once.
+class Network : public Paced {
+protected:
+    void SetUp() override {
+        Paced::SetUp();
+        if (HasFatalFailure()) return;
+        comPort_ = ServerComPort();
+        ASSERT_FALSE(comPort_.empty()) << "QUORIN_E2E_COM_PORT is not set";
+        Set(u"ComPort", comPort_);
+    }
+
+    std::u16string comPort_;
+};
+
+TEST_F(Network, LongestFramesPrintOnceAt9600Baud) { PrintLongestFrames(u"9600"); }
+TEST_F(Network, LongestFramesPrintOnceAt115200Baud) { PrintLongestFrames(u"115200"); }
+
+// "я" is 0xFF in code page 1251, the Telnet IAC byte; the sequence numbers pass 255. Ten
+// documents of 30 lines on one connection: Wine's XML reader spoils Cyrillic attribute values in a
+// document of some 8 KB and more (the Linux build prints the 300 lines as one document).
+TEST_F(Network, AReceiptFullOfTheIacLetterPrintsWhole) {
+    Set(u"FeedLines", u"0");
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    for (int first = 1; first <= 300; first += 30) {
+        std::vector<std::u16string> texts;
+        for (int number = first; number < first + 30; ++number) {
+            const std::string digits = std::to_string(number);
+            texts.push_back(u"Строка " + std::u16string(digits.begin(), digits.end()) + u": " +
+                            Pattern(u"яЯя", 30));
+        }
+        EXPECT_TRUE(Print(id, Lines(texts)));
+        EXPECT_EQ(LastError(), NoFailure());
+    }
+}
+
+// The scenario script kills ser2net while the printer holds the third line with SYN bytes.
+TEST_F(Network, AServerKilledInTheMiddleOfAReceiptEndsIt) {
+    Set(u"FeedLines", u"0");
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_FALSE(
+        Print(id, Lines({u"Строка 1", u"Строка 2", u"Строка 3", u"Строка 4", u"Строка 5"})));
+    const auto [code, message] = LastError();
+    EXPECT_EQ(code, -1);
+    // Killed with nothing left unread, the server's end closes the stream; else it resets it.
+    const std::u16string endpoint = Endpoint(comPort_);
+    EXPECT_TRUE(message == u"Сервер " + endpoint + u" закрыл соединение" ||
+                message == u"Связь с " + endpoint + u" прервана (Windows 10054)");
+    EXPECT_TRUE(Close(id));
+}
+
+// Nothing listens on the port the script gives.
+TEST_F(Network, ARefusedConnectionNamesTheServer) {
+    EXPECT_EQ(Open(), u"");
+    EXPECT_EQ(LastError(), Failure(-1, u"Не удалось подключиться к " + Endpoint(comPort_) +
+                                           u" (Windows 10061)"));
+}
+
+// A server that accepts and never says a word: the test's own listener on 127.0.0.1. A raw
+// server is a silent printer; an RFC 2217 one is a server without COM port control.
+class SilentServer : public E2eHost {
+protected:
+    void SetUp() override {
+        E2eHost::SetUp();
+        if (HasFatalFailure()) return;
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(listen(listener_, 4), 0);
+        ASSERT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const std::string port = std::to_string(ntohs(address.sin_port));
+        endpoint_ = u"127.0.0.1:" + std::u16string(port.begin(), port.end());
+    }
+    void TearDown() override {
+        if (listener_ != INVALID_SOCKET) closesocket(listener_);
+        E2eHost::TearDown();
+    }
+
+    SOCKET listener_ = INVALID_SOCKET;
+    std::u16string endpoint_;
+};
+
+TEST_F(SilentServer, FailsWithinTheLimitsOfItsMode) {
+    Set(u"ComPort", u"socket://" + endpoint_);
+    EXPECT_EQ(Open(), u"");
+    EXPECT_EQ(LastError(), Failure(-1, kNotAcknowledgedStatus));
+    Set(u"ComPort", u"rfc2217://" + endpoint_);
+    EXPECT_EQ(Open(), u"");
+    EXPECT_EQ(LastError(), Failure(-1, u"Сервер " + endpoint_ +
+                                           u" не поддерживает управление COM-портом (RFC 2217)"));
+}
 
 }  // namespace
 }  // namespace rawhost

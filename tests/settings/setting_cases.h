@@ -188,6 +188,11 @@ inline std::vector<AcceptedCase> AcceptedValues() {
         {u"ComPort", Str(u"/dev/pts/3"), u"/dev/pts/3"},
         {u"ComPort", Str(u"/dev/" + std::u16string(250, u'x')),
          u"/dev/" + std::u16string(250, u'x')},
+        // A serial server: the scheme in small letters, the port without leading zeros.
+        {u"ComPort", Str(u"rfc2217://192.168.1.50:2217"), u"rfc2217://192.168.1.50:2217"},
+        {u"ComPort", Str(u"RFC2217://10.0.0.7:02217"), u"rfc2217://10.0.0.7:2217"},
+        {u"ComPort", Str(u"Socket://127.0.0.1:4001"), u"socket://127.0.0.1:4001"},
+        {u"ComPort", Str(u"socket://[FD00::5]:65535"), u"socket://[FD00::5]:65535"},
 
         // BaudRate: a range, not a list of standard speeds.
         {u"BaudRate", Str(u"9600"), u"9600"},
@@ -287,6 +292,17 @@ inline std::vector<RejectedCase> RejectedValues() {
         {u"ComPort", Str(u"/dev/ttyUSB0\n"), kPortFormat},
         {u"ComPort", Str(u"/dev/порт"), kPortFormat},
         {u"ComPort", Str(u"/dev/" + std::u16string(251, u'x')), kPortFormat},
+        // Serial servers: numeric addresses only, a port 1 to 65535.
+        {u"ComPort", Str(u"rfc2217://printer.local:2217"), kPortFormat},
+        {u"ComPort", Str(u"rfc2217://localhost:2217"), kPortFormat},
+        {u"ComPort", Str(u"telnet://127.0.0.1:23"), kPortFormat},
+        {u"ComPort", Str(u"rfc2217://127.0.0.1"), kPortFormat},
+        {u"ComPort", Str(u"rfc2217://127.0.0.1:0"), kPortFormat},
+        {u"ComPort", Str(u"socket://127.0.0.1:65536"), kPortFormat},
+        {u"ComPort", Str(u"socket://127.0.0.01:4001"), kPortFormat},
+        {u"ComPort", Str(u"socket://::1:4001"), kPortFormat},
+        {u"ComPort", Str(u"socket://[fe80::1%eth0]:4001"), kPortFormat},
+        {u"ComPort", Str(u"socket://127.0.0.1:4001/"), kPortFormat},
 
         // BaudRate.
         {u"BaudRate", Str(u"1199"), kOutOfRange + u"1199"},

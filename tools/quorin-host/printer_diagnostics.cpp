@@ -146,8 +146,11 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
             // A speed the port cannot take says nothing about the others.
             if (failure && failure->operation == platform::SystemOperation::SetUpPort) continue;
             const std::string reason = EncodeUtf8(error.message());
+            // Only a local port's refusal says absent or busy; a serial server's is shown as it is.
             const PortTrouble trouble =
-                failure ? ClassifyPortFailure(failure->code) : PortTrouble::kOther;
+                failure && failure->operation == platform::SystemOperation::OpenPort
+                    ? ClassifyPortFailure(failure->code)
+                    : PortTrouble::kOther;
             if (trouble == PortTrouble::kAbsent) return {Fill(words.scanAbsent, {label}), false};
             if (trouble == PortTrouble::kBusy) {
                 const std::vector<PortHolder> holders = BusyPortHolders(*failure);

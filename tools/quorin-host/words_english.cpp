@@ -24,7 +24,8 @@ Commands:
 
 Settings (test, print; status takes --port and --baud):
   --port COMn          serial port of the printer (the driver's default is COM7);
-                       the Linux build opens COMn as /dev/ttyS(n-1)
+                       the Linux build opens COMn as /dev/ttyS(n-1); a printer behind a
+                       serial server: rfc2217://ADDRESS:PORT or socket://ADDRESS:PORT
   --baud N             line speed in bits per second (default 115200)
   --line-length N      print width in characters; 0 uses the printer's own width (default 0)
   --feed N             lines fed after the document (default 7)

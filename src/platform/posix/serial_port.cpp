@@ -12,6 +12,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/network_port.h"
 #include "platform/posix/serial_device.h"
 #include "platform/posix/terminal_calls.h"
 #include "platform/system_failure.h"
@@ -190,6 +191,9 @@ class PosixLinkServices final : public LinkServices {
 public:
     std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                uint32_t baudRate) override {
+        if (const auto server = ParseNetworkPortName(comPort)) {
+            return OpenNetworkPort(*server, baudRate, SystemSockets(), clock_);
+        }
         const std::string path = SerialDevicePath(comPort);
         if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
         return OpenSerialDevice(path, baudRate, SystemTerminalCalls());

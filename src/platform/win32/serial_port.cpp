@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/network_port.h"
 #include "platform/system_failure.h"
 
 namespace quorin::platform {
@@ -87,6 +88,9 @@ class Win32LinkServices final : public LinkServices {
 public:
     std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
                                                uint32_t baudRate) override {
+        if (const auto server = ParseNetworkPortName(comPort)) {
+            return OpenNetworkPort(*server, baudRate, SystemSockets(), clock_);
+        }
         std::u16string path = u"\\\\.\\";
         path += comPort;
         HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),

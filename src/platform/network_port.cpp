@@ -1,0 +1,230 @@
+#include "platform/network_port.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/driver_error.h"
+#include "common/messages.h"
+#include "platform/com_port_control.h"
+#include "platform/system_failure.h"
+#include "platform/telnet_codec.h"
+
+namespace quorin::platform {
+
+namespace {
+
+// One receive takes at most this much; a reply frame is never longer.
+constexpr size_t kReceiveChunk = 512;
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+class NetworkPort final : public SerialPort {
+public:
+    NetworkPort(std::unique_ptr<Socket> socket, const NetworkPortAddress& address,
+                uint32_t baudRate, SocketSystem& sockets, TickClock& clock)
+        : socket_(std::move(socket)),
+          endpoint_(address.endpoint),
+          telnet_(address.scheme == NetworkScheme::kRfc2217),
+          baudRate_(baudRate),
+          sockets_(sockets),
+          clock_(clock),
+          control_(baudRate) {}
+    NetworkPort(const NetworkPort&) = delete;
+    NetworkPort& operator=(const NetworkPort&) = delete;
+
+    bool ReadByte(uint8_t& byte) override {
+        const uint64_t deadline = clock_.NowMs() + kReadTimeoutMs;
+        for (;;) {
+            if (next_ < data_.size()) {
+                byte = static_cast<uint8_t>(data_[next_++]);
+                return true;
+            }
+            data_.clear();
+            next_ = 0;
+            if (Receive()) {
+                // Telnet commands alone are no byte of the line; a server that sends nothing
+                // else still lets the read end on time.
+                if (data_.empty() && clock_.NowMs() >= deadline) return false;
+                continue;
+            }
+            const uint64_t now = clock_.NowMs();
+            if (now >= deadline) return false;
+            if (!WaitFor(false, deadline - now)) return false;
+        }
+    }
+
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        const uint64_t deadline = clock_.NowMs() + WriteBoundMs(bytes.size(), baudRate_);
+        std::string wire = std::move(replies_);
+        replies_.clear();
+        if (telnet_) {
+            telnet::AppendData(wire, bytes);
+        } else {
+            wire.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        return SendAll(wire, deadline);
+    }
+
+    // Agrees COM port control with the server and sets the far line up, as opening a local port
+    // configures it; what the far line carried before is dropped, as a purge drops it.
+    void SetUpFarLine(uint64_t deadline) {
+        if (auto refused = SendAll(control_.Greeting(), deadline)) RaiseBroken(refused->code);
+        for (;;) {
+            switch (control_.progress()) {
+                case ComPortControl::Progress::kLineSet:
+                    data_.clear();
+                    next_ = 0;
+                    return;
+                case ComPortControl::Progress::kRefused:
+                    throw DriverError(messages::ComPortControlRefused(endpoint_));
+                case ComPortControl::Progress::kLineDiffers:
+                    throw DriverError(messages::LineSettingsRefused(endpoint_));
+                case ComPortControl::Progress::kNegotiating:
+                    break;
+            }
+            if (!replies_.empty()) {
+                std::string replies = std::move(replies_);
+                replies_.clear();
+                if (auto refused = SendAll(replies, deadline)) RaiseBroken(refused->code);
+            }
+            const uint64_t now = clock_.NowMs();
+            if (now >= deadline) {
+                if (control_.comPortAgreed()) {
+                    throw DriverError(messages::LineSettingsRefused(endpoint_));
+                }
+                throw DriverError(messages::ComPortControlRefused(endpoint_));
+            }
+            if (!Receive()) WaitFor(false, deadline - now);
+            data_.clear();
+            next_ = 0;
+        }
+    }
+
+private:
+    // Takes what has arrived into the data and answers the server's Telnet commands; false when
+    // nothing had arrived.
+    bool Receive() {
+        uint8_t buffer[kReceiveChunk];
+        if (end_) throw *end_;
+        const SocketIo io = socket_->Receive(buffer);
+        switch (io.outcome) {
+            case SocketIo::Outcome::kDone:
+                break;
+            case SocketIo::Outcome::kWouldBlock:
+                return false;
+            case SocketIo::Outcome::kClosed:
+                end_ = DriverError(messages::ConnectionClosed(endpoint_));
+                throw *end_;
+            case SocketIo::Outcome::kFailed:
+                RaiseBroken(io.code);
+        }
+        const std::span<const uint8_t> received(buffer, io.count);
+        if (!telnet_) {
+            data_.append(reinterpret_cast<const char*>(received.data()), received.size());
+            return true;
+        }
+        decoder_.Feed(received, data_, commands_);
+        for (const telnet::TelnetCommand& command : commands_) replies_ += control_.Take(command);
+        commands_.clear();
+        SendRepliesNow();
+        return true;
+    }
+
+    // Answers go out with what can be sent at once; the rest goes before the next frame.
+    void SendRepliesNow() {
+        if (replies_.empty()) return;
+        const SocketIo io = socket_->Send(Bytes(replies_));
+        if (io.outcome == SocketIo::Outcome::kDone) replies_.erase(0, io.count);
+    }
+
+    // Waits until the socket can be read or written; false when the time ran out.
+    bool WaitFor(bool forWriting, uint64_t timeoutMs) {
+        const SocketWait wait = socket_->Wait(forWriting, static_cast<uint32_t>(timeoutMs));
+        if (wait.outcome == SocketWait::Outcome::kFailed) RaiseBroken(wait.code);
+        return wait.outcome == SocketWait::Outcome::kReady;
+    }
+
+    std::optional<SystemFailure> SendAll(std::string_view wire, uint64_t deadline) {
+        size_t sent = 0;
+        while (sent < wire.size()) {
+            const SocketIo io = socket_->Send(Bytes(wire.substr(sent)));
+            if (io.outcome == SocketIo::Outcome::kDone) {
+                sent += io.count;
+                continue;
+            }
+            if (io.outcome != SocketIo::Outcome::kWouldBlock) return WriteFailure(io.code);
+            const uint64_t now = clock_.NowMs();
+            if (now >= deadline) return WriteFailure(sockets_.TimedOutCode());
+            const SocketWait wait = socket_->Wait(true, static_cast<uint32_t>(deadline - now));
+            if (wait.outcome == SocketWait::Outcome::kFailed) return WriteFailure(wait.code);
+        }
+        return std::nullopt;
+    }
+
+    static SystemFailure WriteFailure(uint32_t code) {
+        return SystemFailure{SystemOperation::WritePort, {}, code};
+    }
+
+    // The system reports a broken connection once; every later read reports it again.
+    [[noreturn]] void RaiseBroken(uint32_t code) {
+        end_ = DriverError(SystemFailure{SystemOperation::ReceiveFromServer, endpoint_, code});
+        throw *end_;
+    }
+
+    std::unique_ptr<Socket> socket_;
+    const std::u16string endpoint_;
+    const bool telnet_;
+    const uint32_t baudRate_;
+    SocketSystem& sockets_;
+    TickClock& clock_;
+    ComPortControl control_;
+    telnet::TelnetDecoder decoder_;
+    std::vector<telnet::TelnetCommand> commands_;
+    // Line bytes received and not yet read, from `next_` on.
+    std::string data_;
+    size_t next_ = 0;
+    // Telnet answers not yet sent.
+    std::string replies_;
+    // How the server ended the connection, once it has.
+    std::optional<DriverError> end_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenNetworkPort(const NetworkPortAddress& address, uint32_t baudRate,
+                                            SocketSystem& sockets, TickClock& clock) {
+    const uint64_t start = clock.NowMs();
+    auto started = sockets.StartConnect(address);
+    if (const uint32_t* code = std::get_if<uint32_t>(&started)) {
+        RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint, *code);
+    }
+    std::unique_ptr<Socket> socket = std::move(std::get<std::unique_ptr<Socket>>(started));
+    const uint64_t connectDeadline = start + kConnectTimeoutMs;
+    for (;;) {
+        const uint64_t now = clock.NowMs();
+        if (now >= connectDeadline) {
+            RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint,
+                               sockets.TimedOutCode());
+        }
+        const SocketWait wait = socket->Wait(true, static_cast<uint32_t>(connectDeadline - now));
+        if (wait.outcome == SocketWait::Outcome::kFailed) {
+            RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint, wait.code);
+        }
+        if (wait.outcome == SocketWait::Outcome::kReady) break;
+    }
+    if (const uint32_t code = socket->ConnectOutcome(); code != 0) {
+        RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint, code);
+    }
+    auto port = std::make_unique<NetworkPort>(std::move(socket), address, baudRate, sockets, clock);
+    if (address.scheme == NetworkScheme::kRfc2217) {
+        port->SetUpFarLine(clock.NowMs() + kServerAnswerTimeoutMs);
+    }
+    return port;
+}
+
+}  // namespace quorin::platform

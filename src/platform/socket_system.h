@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <variant>
+
+#include "platform/network_address.h"
+
+namespace quorin::platform {
+
+// What one non-blocking call on a socket came to.
+struct SocketIo {
+    enum class Outcome {
+        kDone,        // `count` bytes moved (never 0)
+        kWouldBlock,  // nothing can move now
+        kClosed,      // the peer ended the stream (a receive only)
+        kFailed,      // the system refused; `code` is its own
+    };
+    Outcome outcome = Outcome::kDone;
+    size_t count = 0;
+    uint32_t code = 0;
+};
+
+// What waiting on a socket came to.
+struct SocketWait {
+    enum class Outcome { kReady, kTimedOut, kFailed };
+    Outcome outcome = Outcome::kReady;
+    uint32_t code = 0;
+};
+
+// One TCP connection with TCP_NODELAY, its calls never blocking; destroying it closes it.
+class Socket {
+public:
+    virtual ~Socket() = default;
+
+    // Waits up to `timeoutMs` until the socket can be read (data, the peer's end or an error
+    // waits), or, with `forWriting`, written (which is also when a connect has completed or
+    // failed).
+    virtual SocketWait Wait(bool forWriting, uint32_t timeoutMs) = 0;
+    // Once Wait for writing says ready after a connect: 0 when connected, else the system's
+    // code of the failure.
+    virtual uint32_t ConnectOutcome() = 0;
+    virtual SocketIo Send(std::span<const uint8_t> bytes) = 0;
+    virtual SocketIo Receive(std::span<uint8_t> buffer) = 0;
+};
+
+// The system calls of the network port, behind which tests put a scripted server.
+class SocketSystem {
+public:
+    virtual ~SocketSystem() = default;
+
+    // A new socket whose connect to `address` has started (or, on loopback, already ended), or
+    // the system's code when even that failed.
+    virtual std::variant<std::unique_ptr<Socket>, uint32_t> StartConnect(
+        const NetworkPortAddress& address) = 0;
+    // The system's own code for a connect or a write that ran out of time.
+    virtual uint32_t TimedOutCode() const = 0;
+};
+
+// The operating system's sockets (Winsock is started on first use).
+SocketSystem& SystemSockets();
+
+}  // namespace quorin::platform
