@@ -18,9 +18,12 @@
 #include "raw_component_test.h"
 #include "raw_host.h"
 #include "support/document_cases.h"
+#include "thread_probe.h"
 
 namespace rawhost {
 namespace {
+
+constexpr HostLong kOpen = 5, kPrintTextDocument = 10;
 
 const std::u16string kNotAcknowledgedTextLine =
     u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
@@ -230,6 +233,74 @@ TEST_F(Faults, PrinterKilledInTheMiddleOfAJob) {
     const std::u16string again = Open();
     EXPECT_EQ(again, u"Quorin-2");
     EXPECT_TRUE(Print(again, Lines({u"Снова на связи"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+// The host destroys the component while it prints, from another thread, and from inside Open
+// through its allocator. The printer has 48 columns.
+using Destruction = E2eHost;
+
+// Set by the scenario script: the path of the file it makes once the printer holds the second
+// line of the receipt.
+std::filesystem::path HeldLineFile() {
+    const char* path = std::getenv("QUORIN_E2E_HELD_LINE_FILE");
+    return path == nullptr ? std::filesystem::path() : std::filesystem::path(path);
+}
+
+TEST_F(Destruction, FromAnotherThreadWaitsForTheReceipt) {
+    const std::filesystem::path heldFile = HeldLineFile();
+    ASSERT_FALSE(heldFile.empty()) << "QUORIN_E2E_HELD_LINE_FILE is not set";
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    std::vector<Variant> print{Text(id),
+                               Text(Lines({u"Строка 1", u"Строка 2", u"Строка 3", u"Строка 4"}))};
+    void* const component = component_;
+    Variant printed;
+    ThreadProbe printing([&] {
+        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+            component, kLanguageExtender, kCallAsFunc, kPrintTextDocument, &printed, print.data(),
+            static_cast<HostLong>(print.size()))));
+    });
+    // Bounded wait for the printer to hold the second line, which it does for four seconds.
+    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(heldFile); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(heldFile)) << "the printer never held the second line";
+    HostLong destroyed = -2;
+    ThreadProbe destroy([&] { destroyed = library_.DestroyObject(&component_); });
+    destroy.AwaitFinishedOrBlocked();
+    EXPECT_FALSE(destroy.finished()) << "DestroyObject returned while a receipt was printing";
+    printing.Join();
+    destroy.Join();
+    EXPECT_EQ(printed.type(), kBool);
+    EXPECT_TRUE(printed.boolean()) << "the receipt was cut short";
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(component_, nullptr);
+}
+
+TEST_F(Destruction, FromTheAllocatorInsideOpenThenAnotherComponentPrints) {
+    bool destroyed = false;
+    memory_.BeforeAlloc([&] {
+        if (destroyed) return;
+        destroyed = true;
+        EXPECT_EQ(library_.DestroyObject(&component_), 0);
+    });
+    void* const component = component_;
+    std::vector<Variant> opened(1);
+    Variant result;
+    EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+        component, kLanguageExtender, kCallAsFunc, kOpen, &result, opened.data(), 1)));
+    memory_.BeforeAlloc(nullptr);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(component_, nullptr);
+    EXPECT_TRUE(result.boolean());
+    EXPECT_EQ(opened[0].text(), u"Quorin-1");
+
+    ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
+    GiveMemory();
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_TRUE(Print(id, Lines({u"После уничтожения"})));
     EXPECT_EQ(LastError(), NoFailure());
 }
 
