@@ -148,8 +148,7 @@ TEST_F(HostDestructionWhilePrinting, FromAnotherThreadWaitsForTheReceiptAndThenF
     EXPECT_EQ(component_, nullptr);
 
     // The port is free once DestroyObject has returned: another component opens it.
-    ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-    GiveMemory();
+    Recreate();
     SetPort();
     EXPECT_EQ(Open(), u"Quorin-1");
     line_.Stop();
@@ -161,26 +160,13 @@ TEST_F(HostDestructionWhilePrinting, FromAnotherThreadWaitsForTheReceiptAndThenF
 
 TEST_F(HostDestructionWhilePrinting, FromTheAllocatorInsideOpenTheIdIsHandedOverAndThePortFreed) {
     line_.Start();
-    bool destroyed = false;
-    memory_.BeforeAlloc([&] {
-        if (destroyed) return;
-        destroyed = true;
-        EXPECT_EQ(library_.DestroyObject(&component_), 0);
-    });
-    void* const component = component_;
-    std::vector<Variant> args(1);
-    Variant result;
-    EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
-        component, kLanguageExtender, kCallAsFunc, kOpen, &result, args.data(), 1)));
+    DestroyAtTheNextAllocation();
+    EXPECT_EQ(Open(), u"Quorin-1");
     memory_.BeforeAlloc(nullptr);
-    EXPECT_TRUE(destroyed);
-    EXPECT_EQ(component_, nullptr);
-    EXPECT_TRUE(result.boolean());
-    EXPECT_EQ(args[0].text(), u"Quorin-1");
+    EXPECT_TRUE(destroyedByAllocator_);
 
     // The printer that Open connected went with the component as Open returned.
-    ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-    GiveMemory();
+    Recreate();
     SetPort();
     EXPECT_EQ(Open(), u"Quorin-1");
 }

@@ -39,32 +39,11 @@ protected:
         RawComponentTest::TearDown();
     }
 
-    // A fresh component in place of the one the last case destroyed.
-    void Recreate() {
-        ASSERT_EQ(component_, nullptr);
-        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-        GiveMemory();
-    }
-
-    // The host's allocator destroys the component the next time it is asked for memory, and
-    // answers that request and every later one as usual.
-    void DestroyAtTheNextAllocation() {
-        destroyed_ = false;
-        memory_.BeforeAlloc([this] {
-            if (destroyed_) return;
-            destroyed_ = true;
-            EXPECT_EQ(library_.DestroyObject(&component_), 0);
-            EXPECT_EQ(component_, nullptr);
-        });
-    }
-
     // A method whose result says it succeeded.
     bool Succeeds(HostLong index, std::vector<Variant>& args) {
         Variant result;
         return CallAsFunc(index, &result, args) && result.type() == kBool && result.boolean();
     }
-
-    bool destroyed_ = false;
 };
 
 TEST_F(HostDestruction, FromTheAllocatorInsideACallTheCallEndsAsItWouldHave) {
@@ -139,7 +118,7 @@ TEST_F(HostDestruction, FromTheAllocatorInsideACallTheCallEndsAsItWouldHave) {
         SCOPED_TRACE(c.what);
         c.callAndCheck();
         memory_.BeforeAlloc(nullptr);
-        EXPECT_TRUE(destroyed_);
+        EXPECT_TRUE(destroyedByAllocator_);
         EXPECT_EQ(component_, nullptr);
         Recreate();
     }
@@ -150,7 +129,7 @@ TEST_F(HostDestruction, FromTheAllocatorInsideALookupSlotTheNameIsStillHandedOve
     uint16_t* extension = nullptr;
     EXPECT_TRUE((CallSlot<bool, uint16_t**>(component_, kLanguageExtender, kRegisterExtensionAs,
                                             &extension)));
-    EXPECT_TRUE(destroyed_);
+    EXPECT_TRUE(destroyedByAllocator_);
     ASSERT_NE(extension, nullptr);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(extension)), kClassName);
 
@@ -158,7 +137,7 @@ TEST_F(HostDestruction, FromTheAllocatorInsideALookupSlotTheNameIsStillHandedOve
     DestroyAtTheNextAllocation();
     const uint16_t* name = CallSlot<const uint16_t*, HostLong, HostLong>(
         component_, kLanguageExtender, kGetMethodName, 5, 1);
-    EXPECT_TRUE(destroyed_);
+    EXPECT_TRUE(destroyedByAllocator_);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Подключить");
 }

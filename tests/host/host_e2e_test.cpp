@@ -23,7 +23,7 @@
 namespace rawhost {
 namespace {
 
-constexpr HostLong kOpen = 5, kPrintTextDocument = 10;
+constexpr HostLong kPrintTextDocument = 10;
 
 const std::u16string kNotAcknowledgedTextLine =
     u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
@@ -206,6 +206,15 @@ TEST_F(Faults, PrinterErrorOnTheThirdOfFiveLinesStopsTheJob) {
     EXPECT_EQ(LastError(), NoFailure());
 }
 
+// Waits, at most 30 s, for a file the scenario script makes when the printer has come to a
+// point; true once it is there.
+bool AwaitScriptFile(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(file); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::filesystem::exists(file);
+}
+
 // Set by the scenario script: the path of the ready file of the printer it starts again once the
 // first one is killed.
 std::filesystem::path RestartedPrinterReadyFile() {
@@ -225,11 +234,7 @@ TEST_F(Faults, PrinterKilledInTheMiddleOfAJob) {
     EXPECT_EQ(LastError(), Failure(-1, u"Не удалось передать полный кадр на ЗОРМ"));
     EXPECT_TRUE(Close(id));
 
-    // Bounded wait for the printer started again on the same link.
-    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(readyFile); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(readyFile)) << "the printer was not started again";
+    ASSERT_TRUE(AwaitScriptFile(readyFile)) << "the printer was not started again";
     const std::u16string again = Open();
     EXPECT_EQ(again, u"Quorin-2");
     EXPECT_TRUE(Print(again, Lines({u"Снова на связи"})));
@@ -261,11 +266,8 @@ TEST_F(Destruction, FromAnotherThreadWaitsForTheReceipt) {
             component, kLanguageExtender, kCallAsFunc, kPrintTextDocument, &printed, print.data(),
             static_cast<HostLong>(print.size()))));
     });
-    // Bounded wait for the printer to hold the second line, which it does for four seconds.
-    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(heldFile); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(heldFile)) << "the printer never held the second line";
+    // The printer holds the second line for four seconds.
+    ASSERT_TRUE(AwaitScriptFile(heldFile)) << "the printer never held the second line";
     HostLong destroyed = -2;
     ThreadProbe destroy([&] { destroyed = library_.DestroyObject(&component_); });
     destroy.AwaitFinishedOrBlocked();
@@ -279,25 +281,12 @@ TEST_F(Destruction, FromAnotherThreadWaitsForTheReceipt) {
 }
 
 TEST_F(Destruction, FromTheAllocatorInsideOpenThenAnotherComponentPrints) {
-    bool destroyed = false;
-    memory_.BeforeAlloc([&] {
-        if (destroyed) return;
-        destroyed = true;
-        EXPECT_EQ(library_.DestroyObject(&component_), 0);
-    });
-    void* const component = component_;
-    std::vector<Variant> opened(1);
-    Variant result;
-    EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
-        component, kLanguageExtender, kCallAsFunc, kOpen, &result, opened.data(), 1)));
+    DestroyAtTheNextAllocation();
+    EXPECT_EQ(Open(), u"Quorin-1");
     memory_.BeforeAlloc(nullptr);
-    EXPECT_TRUE(destroyed);
-    EXPECT_EQ(component_, nullptr);
-    EXPECT_TRUE(result.boolean());
-    EXPECT_EQ(opened[0].text(), u"Quorin-1");
+    EXPECT_TRUE(destroyedByAllocator_);
 
-    ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
-    GiveMemory();
+    Recreate();
     const std::u16string id = Open();
     ASSERT_EQ(id, u"Quorin-1");
     EXPECT_TRUE(Print(id, Lines({u"После уничтожения"})));
