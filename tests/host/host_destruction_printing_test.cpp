@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "destroying_thread.h"
 #include "raw_component_test.h"
 #include "support/pty_printer.h"
 #include "support/virtual_printer.h"
@@ -135,17 +136,14 @@ TEST_F(HostDestructionWhilePrinting, FromAnotherThreadWaitsForTheReceiptAndThenF
             static_cast<HostLong>(print.size()))));
     });
     hold.AwaitHeld();
-    HostLong destroyed = -2;
-    ThreadProbe destroy([&] { destroyed = library_.DestroyObject(&component_); });
-    destroy.AwaitFinishedOrBlocked();
-    EXPECT_FALSE(destroy.finished()) << "DestroyObject returned while a receipt was printing";
+    DestroyingThread destroy(library_, component_);
+    EXPECT_TRUE(destroy.Waits()) << "DestroyObject returned while a receipt was printing";
     hold.Release();
     printing.Join();
-    destroy.Join();
+    EXPECT_EQ(destroy.Join(), 0);
+    EXPECT_EQ(component_, nullptr);
     EXPECT_EQ(printed.type(), kBool);
     EXPECT_TRUE(printed.boolean()) << "the receipt was cut short";
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_EQ(component_, nullptr);
 
     // The port is free once DestroyObject has returned: another component opens it.
     Recreate();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "allocator_gate.h"
+#include "destroying_thread.h"
 #include "raw_component_test.h"
 #include "thread_probe.h"
 
@@ -182,16 +183,13 @@ TEST_F(HostDestruction, FromAnotherThreadWaitsForTheCallInProgress) {
         version = result.text();
     });
     gate.AwaitHeld();
-    HostLong destroyed = -2;
-    ThreadProbe destroy([&] { destroyed = library_.DestroyObject(&component_); });
-    destroy.AwaitFinishedOrBlocked();
-    EXPECT_FALSE(destroy.finished()) << "DestroyObject returned while a call was running";
+    DestroyingThread destroy(library_, component_);
+    EXPECT_TRUE(destroy.Waits()) << "DestroyObject returned while a call was running";
     gate.Open();
     call.Join();
-    destroy.Join();
-    EXPECT_EQ(version, u"1.0.0.8") << "the call ends as if it had been alone";
-    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(destroy.Join(), 0);
     EXPECT_EQ(component_, nullptr);
+    EXPECT_EQ(version, u"1.0.0.8") << "the call ends as if it had been alone";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "destroying_thread.h"
 #include "raw_component_test.h"
 #include "raw_host.h"
 #include "support/document_cases.h"
@@ -268,16 +269,13 @@ TEST_F(Destruction, FromAnotherThreadWaitsForTheReceipt) {
     });
     // The printer holds the second line for four seconds.
     ASSERT_TRUE(AwaitScriptFile(heldFile)) << "the printer never held the second line";
-    HostLong destroyed = -2;
-    ThreadProbe destroy([&] { destroyed = library_.DestroyObject(&component_); });
-    destroy.AwaitFinishedOrBlocked();
-    EXPECT_FALSE(destroy.finished()) << "DestroyObject returned while a receipt was printing";
+    DestroyingThread destroy(library_, component_);
+    EXPECT_TRUE(destroy.Waits()) << "DestroyObject returned while a receipt was printing";
     printing.Join();
-    destroy.Join();
+    EXPECT_EQ(destroy.Join(), 0);
+    EXPECT_EQ(component_, nullptr);
     EXPECT_EQ(printed.type(), kBool);
     EXPECT_TRUE(printed.boolean()) << "the receipt was cut short";
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_EQ(component_, nullptr);
 }
 
 TEST_F(Destruction, FromTheAllocatorInsideOpenThenAnotherComponentPrints) {
