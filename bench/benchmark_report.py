@@ -18,6 +18,7 @@ def load(name):
 
 documents = load("documents.json")
 link = load("link.json")
+setting = load("setting.json")
 with open(os.path.join(results, "memory.jsonl"), encoding="utf-8") as file:
     memory = [json.loads(line) for line in file if line.strip()]
 
@@ -42,6 +43,7 @@ def microseconds(entry, key):
 
 doc = medians(documents)
 lnk = medians(link)
+stg = medians(setting)
 lines = []
 out = lines.append
 
@@ -64,6 +66,8 @@ out("tools/run-benchmarks                 # everything below, then rewrites this
 out("build/native/bench/quorin_benchmarks --benchmark_repetitions=5 "
     "--benchmark_report_aggregates_only=true")
 out("build/native/bench/quorin_link_benchmarks --benchmark_repetitions=3 "
+    "--benchmark_report_aggregates_only=true")
+out("build/native/bench/quorin_setting_benchmarks --benchmark_repetitions=3 "
     "--benchmark_report_aggregates_only=true")
 out("build/native/bench/quorin-document-memory compile receipt:4194304")
 out("build/native/bench/quorin-document-memory read receipt:4194304")
@@ -254,6 +258,25 @@ out("What lies above the bound is the driver's and the printer program's own tur
     "free CPU (the load average is given at the top). Through ser2net each exchange also "
     "passes the server twice, and opening the port (not timed) adds the connect and the RFC "
     "2217 set-up.")
+out("")
+
+out("## A setting value of any length")
+out("")
+out("`SetParameter` through the add-in's call slot, as the host calls it, with a string of nines "
+    "that no number setting takes (for `ComPort`, `COM` and the nines). A value is read no further "
+    "than its refusal needs, and the message quotes at most 64 of its characters and \"…\", so a "
+    "value of 100 million characters costs what a short one does. Target: well under a second.")
+out("")
+out("| Setting | Value characters | Time per refusal | Message characters | Target |")
+out("|---|---:|---:|---:|---|")
+refusals = [(name.split("/")[1], entry) for name, entry in stg.items()
+            if name.startswith("BM_SetParameterRefusesALongValue/")]
+for name, entry in sorted(refusals, key=lambda item: (item[0] != "FeedLines",
+                                                      item[1]["value_characters"])):
+    per_refusal = milliseconds(entry, "real_time")
+    out("| %s | %d | %.3f ms | %d | %s |"
+        % (name, entry["value_characters"], per_refusal, entry["message_characters"],
+           "met" if per_refusal < 100 else "missed"))
 out("")
 
 if not (fuzz_runs and os.path.exists(fuzz_runs)):

@@ -30,6 +30,21 @@ AddIn::AddIn(platform::LinkServices* links) : links_(links) {}
 
 AddIn::~AddIn() = default;
 
+void AddIn::Destroy() {
+    if (lock_.Condemn()) delete this;
+}
+
+// Runs `body` holding the lock, when the calling thread may take it (false when it may not), and
+// deletes the component after it when the host destroyed it meanwhile from inside the call.
+template <typename Body>
+bool AddIn::UnderLock(Body&& body) noexcept {
+    if (!lock_.Enter()) return false;
+    body();
+    // Nothing of the object may be touched once it is deleted here.
+    if (lock_.Leave()) delete this;
+    return true;
+}
+
 #if defined(_WIN32)
 void* QUORIN_HOST_DESTRUCTOR_SLOT AddIn::HostDeletingDestructor(unsigned int flags) {
     if (flags & 1U) {
@@ -51,9 +66,7 @@ bool QUORIN_HOST_SLOT AddIn::setMemManager(void* memoryManager) {
 long QUORIN_HOST_SLOT AddIn::GetInfo() { return kInterfaceVersion; }
 
 void QUORIN_HOST_SLOT AddIn::Done() {
-    const ComponentLockHold hold(lock_);
-    if (!hold.held()) return;
-    devices_.CloseAll();
+    UnderLock([this] { devices_.CloseAll(); });
 }
 
 bool QUORIN_HOST_SLOT AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
@@ -96,12 +109,15 @@ bool QUORIN_HOST_SLOT AddIn::HasRetVal(long index) { return FindMethodRow(index)
 bool QUORIN_HOST_SLOT AddIn::CallAsProc(long index, tVariant* parameters, long count) {
     tVariant result;
     std::memset(&result, 0, sizeof(result));
-    const bool accepted = CallAsFunc(index, &result, parameters, count);
-    if (result.vt == VTYPE_PWSTR && result.pwstrVal != nullptr && memory_ != nullptr) {
+    IMemoryManager* allocator = nullptr;
+    const bool accepted = Call(index, &result, parameters, count, allocator);
+    // The host may have destroyed the component inside that call: from here on only what the
+    // call handed back is used.
+    if (result.vt == VTYPE_PWSTR && result.pwstrVal != nullptr && allocator != nullptr) {
         void* block = result.pwstrVal;
         // The host never sees this string; a FreeMemory that throws costs it the block, no more.
         try {
-            memory_->FreeMemory(&block);
+            allocator->FreeMemory(&block);
         } catch (...) {
         }
     }
@@ -110,39 +126,46 @@ bool QUORIN_HOST_SLOT AddIn::CallAsProc(long index, tVariant* parameters, long c
 
 bool QUORIN_HOST_SLOT AddIn::CallAsFunc(long index, tVariant* result, tVariant* parameters,
                                         long count) {
+    IMemoryManager* allocator = nullptr;
+    return Call(index, result, parameters, count, allocator);
+}
+
+bool AddIn::Call(long index, tVariant* result, tVariant* parameters, long count,
+                 IMemoryManager*& allocator) {
     const MethodRow* row = FindMethodRow(index);
     if (result == nullptr || row == nullptr || count != row->parameterCount ||
         (count > 0 && parameters == nullptr)) {
         return false;
     }
-    const ComponentLockHold hold(lock_);
-    if (!hold.held()) return false;
-    SetVariantBool(*result, false);
-    try {
-        RunMethod(index, *result, parameters);
-    } catch (const DriverError& error) {
-        RecordFailure(error.code(), error.message());
-    } catch (...) {
-        RecordFailure(DriverError::kDriverFault, messages::kInternalError);
-    }
-    return true;
+    return UnderLock([&] {
+        // One manager for the whole call, so that a string is freed by the one that gave it.
+        allocator = memory_;
+        SetVariantBool(*result, false);
+        try {
+            RunMethod(index, *result, parameters, allocator);
+        } catch (const DriverError& error) {
+            RecordFailure(error.code(), error.message());
+        } catch (...) {
+            RecordFailure(DriverError::kDriverFault, messages::kInternalError);
+        }
+    });
 }
 
-void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters) {
+void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters, IMemoryManager* memory) {
     if (index == kGetLastErrorMethod) {
-        SetVariantString(memory_, parameters[0], lastErrorMessage_);
+        SetVariantString(memory, parameters[0], lastErrorMessage_);
         SetVariantInt32(result, lastErrorCode_);
         return;
     }
     if (index == kGetVersionMethod) {
-        SetVariantString(memory_, result, kVersion);
+        SetVariantString(memory, result, kVersion);
         return;
     }
     lastErrorCode_ = 0;
     lastErrorMessage_.clear();
     const MethodRow* row = FindMethodRow(index);
     if (row->run == nullptr) throw DriverError(messages::kUnknownMethod);
-    MethodCall call{memory_, settings_, devices_, russian_, links_, parameters};
+    MethodCall call{memory, settings_, devices_, russian_, links_, parameters};
     row->run(call);
     SetVariantBool(result, true);
 }
@@ -164,14 +187,14 @@ void QUORIN_HOST_SLOT AddIn::SetUserInterfaceLanguageCode(const WCHAR_T* languag
 
 void AddIn::ApplyLanguageCode(const WCHAR_T* code) {
     if (code == nullptr || code[0] == 0) return;
-    const ComponentLockHold hold(lock_);
-    if (!hold.held()) return;
-    if (code[1] == 0) {
-        russian_ = false;
-        return;
-    }
-    const std::u16string_view firstTwo(reinterpret_cast<const char16_t*>(code), 2);
-    russian_ = platform::EqualsIgnoreCaseOrdinal(firstTwo, u"ru");
+    UnderLock([&] {
+        if (code[1] == 0) {
+            russian_ = false;
+            return;
+        }
+        const std::u16string_view firstTwo(reinterpret_cast<const char16_t*>(code), 2);
+        russian_ = platform::EqualsIgnoreCaseOrdinal(firstTwo, u"ru");
+    });
 }
 
 }  // namespace quorin

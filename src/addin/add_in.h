@@ -21,6 +21,12 @@ public:
     explicit AddIn(platform::LinkServices* links);
     AddIn(const AddIn&) = delete;
     AddIn& operator=(const AddIn&) = delete;
+
+    // What the host's DestroyObject does: the object is deleted once no call runs in it. A call
+    // in progress on another thread is waited for; when the host destroys the component from
+    // inside a call on this thread (from its allocator), that call ends as it would have and the
+    // object goes as it returns. Calls that wait for the lock meanwhile are refused.
+    void Destroy();
 #if defined(_WIN32)
     ~AddIn();
     void* QUORIN_HOST_DESTRUCTOR_SLOT HostDeletingDestructor(unsigned int flags) override;
@@ -60,8 +66,13 @@ public:
     void QUORIN_HOST_SLOT SetUserInterfaceLanguageCode(const WCHAR_T* languageCode) override;
 
 private:
+    // CallAsFunc, telling which memory manager the call's strings came from.
+    bool Call(long index, tVariant* result, tVariant* parameters, long count,
+              IMemoryManager*& allocator);
+    template <typename Body>
+    bool UnderLock(Body&& body) noexcept;
     void ApplyLanguageCode(const WCHAR_T* code);
-    void RunMethod(long index, tVariant& result, tVariant* parameters);
+    void RunMethod(long index, tVariant& result, tVariant* parameters, IMemoryManager* memory);
     void RecordFailure(int32_t code, std::u16string_view message) noexcept;
 
     IMemoryManager* memory_ = nullptr;

@@ -1,46 +1,45 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 namespace quorin {
 
-// The component's one plain lock, which knows the thread that holds it. A thread that asks for it
-// again while holding it (a host allocator calling back into the component) is turned away at
-// once: waiting would hang that thread for good.
+// The component's one plain lock, which knows the thread that holds it and sees the component to
+// its end. A thread that asks for it again while holding it (a host allocator calling back into
+// the component) is turned away at once: waiting would hang that thread for good. A host may
+// destroy the component while a call holds the lock, from another thread or from inside that
+// very call; the object then goes only once no call uses it.
 class ComponentLock {
 public:
     // Waits for the lock and takes it; false, at once and without taking it, when the calling
-    // thread holds it already.
+    // thread holds it already or the component is being destroyed.
     bool Enter();
-    void Leave();
+
+    // Lets the lock go. True when the component was destroyed from inside the call that held it:
+    // the caller, that call, must then delete the component and touch nothing of it afterwards.
+    // It is told so only once no thread waits for the lock any more.
+    [[nodiscard]] bool Leave();
+
+    // The host destroys the component: from now on every thread that asks for the lock is turned
+    // away. True when the caller must delete the component now, which is once no call holds the
+    // lock or waits for it. False when the calling thread holds the lock (the component goes when
+    // that call leaves it) or the component was already being destroyed.
+    [[nodiscard]] bool Condemn();
 
 private:
     static constexpr uint64_t kNoOwner = 0;
 
+    // Held only for moments, never across a call; guards everything below.
     std::mutex mutex_;
-    // Written only by the thread that holds the mutex, so a thread finds its own number here only
-    // while it holds the lock itself.
-    std::atomic<uint64_t> owner_{kNoOwner};
-};
-
-// Holds the lock for a scope when it could be taken.
-class ComponentLockHold {
-public:
-    explicit ComponentLockHold(ComponentLock& lock) : lock_(lock), held_(lock.Enter()) {}
-    ~ComponentLockHold() {
-        if (held_) lock_.Leave();
-    }
-    ComponentLockHold(const ComponentLockHold&) = delete;
-    ComponentLockHold& operator=(const ComponentLockHold&) = delete;
-
-    // False for a thread that already held the lock: the caller must change nothing.
-    bool held() const { return held_; }
-
-private:
-    ComponentLock& lock_;
-    bool held_;
+    std::condition_variable changed_;
+    uint64_t owner_ = kNoOwner;
+    uint32_t waiting_ = 0;
+    bool condemned_ = false;
+    // The thread that destroyed the component from inside its own call, which deletes it on the
+    // way out of that call.
+    uint64_t deleter_ = kNoOwner;
 };
 
 }  // namespace quorin

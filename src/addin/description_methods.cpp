@@ -33,10 +33,11 @@ void GetParametersMethod(MethodCall& call) {
 }
 
 void SetParameterMethod(MethodCall& call) {
-    const std::u16string name = GetVariantString(call.arg(0));
+    const std::u16string_view name = GetVariantString(call.arg(0));
     // Names the driver does not know are the host's business: their values are not even read.
     if (!IsSettingName(name)) return;
-    ApplySetting(call.settings, name, GetSettingValueText(call.arg(1)));
+    std::u16string formed;
+    ApplySetting(call.settings, name, GetSettingValueText(call.arg(1), formed));
 }
 
 void GetAdditionalActionsMethod(MethodCall& call) {

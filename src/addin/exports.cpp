@@ -40,7 +40,8 @@ QUORIN_EXPORT long GetClassObject(const WCHAR_T* name, IComponentBase** componen
 
 QUORIN_EXPORT long DestroyObject(IComponentBase** component) {
     if (component == nullptr || *component == nullptr) return -1;
-    DestroyHostComponent(*component);
+    // Every object handed out is one of ours; it goes once no call runs in it.
+    static_cast<quorin::AddIn*>(*component)->Destroy();
     *component = nullptr;
     return 0;
 }

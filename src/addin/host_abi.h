@@ -160,12 +160,3 @@ class IComponentBase : public IInitDoneBase,
 
 enum AppCapabilities : int32_t { eAppCapabilitiesInvalid = -1, eAppCapabilities1 = 1 };
 enum AttachType : int32_t { eCanAttachNotIsolated = 1, eCanAttachIsolated, eCanAttachAny };
-
-// Destroys a component the way the host's destructor slot does.
-inline void DestroyHostComponent(IComponentBase* component) {
-#if defined(_WIN32)
-    static_cast<IInitDoneBase*>(component)->HostDeletingDestructor(1);
-#else
-    delete component;
-#endif
-}

@@ -12,7 +12,7 @@ namespace quorin {
 // byte is sent, so a bad document prints nothing. The connection stays open either way.
 void PrintTextDocumentMethod(MethodCall& call) {
     PrinterConnection& connection = call.devices.Find(GetVariantString(call.arg(0)));
-    const std::u16string document = GetVariantString(call.arg(1));
+    const std::u16string_view document = GetVariantString(call.arg(1));
     const PrintJob job = CompileDocument(document, connection.effectiveWidth());
     RunPrintJob(connection, job);
 }

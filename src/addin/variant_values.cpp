@@ -47,7 +47,7 @@ void SetVariantInt32(tVariant& variant, int32_t value) {
     variant.vt = VTYPE_I4;
 }
 
-std::u16string GetVariantString(const tVariant& variant) {
+std::u16string_view GetVariantString(const tVariant& variant) {
     switch (variant.vt) {
         case VTYPE_EMPTY:
         case VTYPE_NULL:
@@ -55,32 +55,32 @@ std::u16string GetVariantString(const tVariant& variant) {
         case VTYPE_PWSTR:
             if (variant.wstrLen == 0) return {};
             if (variant.pwstrVal == nullptr) break;
-            return std::u16string(reinterpret_cast<const char16_t*>(variant.pwstrVal),
-                                  variant.wstrLen);
+            return std::u16string_view(reinterpret_cast<const char16_t*>(variant.pwstrVal),
+                                       variant.wstrLen);
         default:
             break;
     }
     throw DriverError(messages::kStringExpected);
 }
 
-std::u16string GetSettingValueText(const tVariant& variant) {
+std::u16string_view GetSettingValueText(const tVariant& variant, std::u16string& formed) {
     switch (variant.vt) {
         case VTYPE_I2:
-            return FormatDecimal(variant.shortVal);
+            return formed = FormatDecimal(variant.shortVal);
         case VTYPE_I4:
-            return FormatDecimal(variant.lVal);
+            return formed = FormatDecimal(variant.lVal);
         case VTYPE_I8:
-            return FormatDecimal(variant.llVal);
+            return formed = FormatDecimal(variant.llVal);
         case VTYPE_R8: {
             const double value = variant.dblVal;
             // Written so that NaN fails every comparison and is refused.
             if (value >= 0.0 && value <= kLargestWholeSetting && value == std::floor(value)) {
-                return FormatDecimal(static_cast<int64_t>(value));
+                return formed = FormatDecimal(static_cast<int64_t>(value));
             }
             throw DriverError(messages::kWholeNumberExpected);
         }
         case VTYPE_BOOL:
-            return variant.bVal ? u"true" : u"false";
+            return formed = variant.bVal ? u"true" : u"false";
         default:
             return GetVariantString(variant);
     }

@@ -21,12 +21,13 @@ WCHAR_T* CopyToHostMemory(IMemoryManager* memory, std::u16string_view text);
 void SetVariantBool(tVariant& variant, bool value);
 void SetVariantInt32(tVariant& variant, int32_t value);
 
-// Empty for an empty or null variant, the characters of a string one; anything else raises
-// messages::kStringExpected.
-std::u16string GetVariantString(const tVariant& variant);
+// Empty for an empty or null variant, the characters of a string one where the host keeps them
+// (they last as long as the call); anything else raises messages::kStringExpected.
+std::u16string_view GetVariantString(const tVariant& variant);
 
 // The text form of a setting value: integers in decimal, whole doubles in 0..999999, booleans as
-// "true"/"false", strings unchanged.
-std::u16string GetSettingValueText(const tVariant& variant);
+// "true"/"false", made in `formed`; strings unchanged, read where the host keeps them, so a value
+// of any length costs no more than its refusal reads of it.
+std::u16string_view GetSettingValueText(const tVariant& variant, std::u16string& formed);
 
 }  // namespace quorin

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/decimal_text.h"
+#include "common/unicode_text.h"
 
 namespace quorin::messages {
 
@@ -84,12 +85,23 @@ constexpr std::u16string_view kCatalogue[] = {
 
 }  // namespace
 
+std::u16string_view QuotablePart(std::u16string_view value) {
+    return LeadingCharacters(value, kQuotedCharacters + 1);
+}
+
+std::u16string QuotedValue(std::u16string_view value) {
+    const std::u16string_view quoted = LeadingCharacters(value, kQuotedCharacters);
+    std::u16string text(quoted);
+    if (quoted.size() < value.size()) text.append(kQuoteCut);
+    return text;
+}
+
 std::u16string InvalidNumber(std::u16string_view text) {
-    return Fill(kInvalidNumberTemplate, {text});
+    return Fill(kInvalidNumberTemplate, {QuotedValue(text)});
 }
 
 std::u16string NumberOutOfRange(std::u16string_view text) {
-    return Fill(kNumberOutOfRangeTemplate, {text});
+    return Fill(kNumberOutOfRangeTemplate, {QuotedValue(text)});
 }
 
 std::u16string PortOpenFailed(std::u16string_view port, uint32_t systemCode) {
@@ -160,7 +172,7 @@ std::u16string XmlReadFailed(int32_t parserResult) {
 }
 
 std::u16string UnknownElement(std::u16string_view name) {
-    return Fill(kUnknownElementTemplate, {name});
+    return Fill(kUnknownElementTemplate, {QuotedValue(name)});
 }
 
 std::u16string MissingAttribute(std::u16string_view name) {
@@ -168,11 +180,11 @@ std::u16string MissingAttribute(std::u16string_view name) {
 }
 
 std::u16string BarcodeUnsupported(std::u16string_view typeName) {
-    return Fill(kBarcodeUnsupportedTemplate, {typeName});
+    return Fill(kBarcodeUnsupportedTemplate, {QuotedValue(typeName)});
 }
 
 std::u16string BarcodeDataInvalid(std::u16string_view typeName) {
-    return Fill(kBarcodeDataInvalidTemplate, {typeName});
+    return Fill(kBarcodeDataInvalidTemplate, {QuotedValue(typeName)});
 }
 
 std::span<const std::u16string_view> Catalogue() { return kCatalogue; }

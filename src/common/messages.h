@@ -14,6 +14,16 @@
 // together.
 namespace quorin::messages {
 
+// A value the host gave is quoted by its first kQuotedCharacters characters, followed by
+// kQuoteCut when it had more: a message stays short enough to show whatever the host sent.
+inline constexpr size_t kQuotedCharacters = 64;
+inline constexpr std::u16string_view kQuoteCut = u"…";
+// How a message quotes `value`; reads no more of it than that.
+std::u16string QuotedValue(std::u16string_view value);
+// As much of `value` as its quotation needs: the characters quoted and one more, which tells
+// that it is cut. What a caller keeps of a value only to quote it later.
+std::u16string_view QuotablePart(std::u16string_view value);
+
 // --- calls and settings ---
 inline constexpr std::u16string_view kHostMemoryFailure = u"Ошибка выделения памяти 1С";
 inline constexpr std::u16string_view kStringExpected = u"Ожидался строковый параметр";
@@ -30,6 +40,7 @@ inline constexpr std::u16string_view kNotConnected = u"Принтер Quorin н�
 inline constexpr std::u16string_view kCashDrawerUnsupported =
     u"Открытие денежного ящика через ЗОРМ не поддерживается";
 
+// The number messages quote the text as QuotedValue does.
 inline constexpr std::u16string_view kInvalidNumberTemplate = u"Некорректное число: {}";
 std::u16string InvalidNumber(std::u16string_view text);
 inline constexpr std::u16string_view kNumberOutOfRangeTemplate = u"Число вне диапазона: {}";
@@ -86,6 +97,7 @@ inline constexpr std::u16string_view kPrintingUnavailable =
     u"Печать недоступна. Проверьте бумагу, крышку и механизм печати";
 
 // --- documents ---
+// A name taken from the document is quoted as QuotedValue does.
 inline constexpr std::u16string_view kDocumentTooLarge = u"Слишком большой XML-документ";
 inline constexpr std::u16string_view kDocumentEncodingInvalid = u"Некорректная кодировка XML";
 inline constexpr std::u16string_view kXmlReadFailedTemplate = u"Ошибка чтения XML ({})";

@@ -143,6 +143,16 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, size_t* badOff
 // The string is read in aligned blocks of sixteen bytes, which never cross a page, so the block
 // that holds the terminator is read whole, as the C library reads its own strings; the address
 // checker is told not to count the bytes past the terminator as a fault.
+std::u16string_view LeadingCharacters(std::u16string_view text, size_t count) {
+    size_t units = 0;
+    for (; count > 0 && units < text.size(); --count) {
+        const bool pair = IsHighSurrogate(text[units]) && units + 1 < text.size() &&
+                          IsLowSurrogate(text[units + 1]);
+        units += pair ? 2 : 1;
+    }
+    return text.substr(0, units);
+}
+
 __attribute__((no_sanitize("address"))) size_t TerminatedLength(const char16_t* text) {
     using Lanes = uint16_t __attribute__((vector_size(16), aligned(16), may_alias));
     constexpr size_t kLanes = sizeof(Lanes) / sizeof(char16_t);

@@ -19,6 +19,11 @@ std::string Utf16ToUtf8ForDisplay(std::u16string_view text);
 // byte that could not be decoded. A byte-order mark is a character like any other here.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, size_t* badOffset = nullptr);
 
+// The first `count` characters of `text`, or all of it when it has no more: a surrogate pair is
+// one character and is never cut apart, an unpaired surrogate counts as one. Reads no further
+// into `text` than that.
+std::u16string_view LeadingCharacters(std::u16string_view text, size_t count);
+
 // The units of a NUL-terminated UTF-16 string in front of its terminator, counted eight at a
 // time: parsers hand every attribute value over so, and a printed line runs over all of them.
 size_t TerminatedLength(const char16_t* text);

@@ -76,13 +76,15 @@ bool ValueAllowed(const BarcodeType& type, std::string_view value) {
 }  // namespace
 
 void CompileBarcode(DocumentReader& reader, PrintJob& job) {
-    // An attribute's value lasts only until the next is read, so the type's name is kept: it is
-    // looked up at once, but an unknown one is reported only after a faulty value.
+    // An attribute's value lasts only until the next is read, so the type is looked up at once
+    // and what its messages quote of the name is kept: an unknown one is reported only after a
+    // faulty value.
     const std::optional<std::u16string_view> typeAttribute =
         reader.OptionalAttribute(kTypeAttribute);
-    const std::u16string typeName(typeAttribute ? *typeAttribute
-                                                : reader.RequiredAttribute(kBarcodeTypeAttribute));
-    const BarcodeType* type = FindBarcodeType(typeName);
+    const std::u16string_view typeText =
+        typeAttribute ? *typeAttribute : reader.RequiredAttribute(kBarcodeTypeAttribute);
+    const BarcodeType* type = FindBarcodeType(typeText);
+    const std::u16string typeName(messages::QuotablePart(typeText));
     const std::u16string_view valueText =
         reader.RequiredAttribute(typeAttribute ? kValueBase64Attribute : kBarcodeAttribute);
     // Base64 beyond its limit is refused before any room is made for what it would decode to.

@@ -35,13 +35,15 @@ std::u16string ParseComPort(std::u16string_view text, const SettingRow& row) {
     }
     // Only ASCII letters are folded, so a port name spelt with look-alike letters of another
     // script is refused rather than matched.
-    const std::u16string upper = AsciiUppercase(text);
-    const std::u16string_view view(upper);
-    if (view.size() < kPortPrefix.size() + 1 || view.substr(0, kPortPrefix.size()) != kPortPrefix) {
+    if (text.size() < kPortPrefix.size() + 1 ||
+        !EqualsIgnoringAsciiCase(text.substr(0, kPortPrefix.size()), kPortPrefix)) {
         throw DriverError(messages::kComPortFormat);
     }
-    const uint32_t number =
-        ParseSettingNumber(view.substr(kPortPrefix.size()), row.minimum, row.maximum);
+    // The number's messages quote it upper-cased; a text too long to be a number is refused by
+    // its length, so no more of it is folded than they quote.
+    const std::u16string digits =
+        AsciiUppercase(messages::QuotablePart(text.substr(kPortPrefix.size())));
+    const uint32_t number = ParseSettingNumber(digits, row.minimum, row.maximum);
     std::u16string canonical(kPortPrefix);
     canonical.append(FormatUnsignedDecimal(number));
     return canonical;

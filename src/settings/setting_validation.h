@@ -13,7 +13,8 @@ namespace quorin {
 // five settings change nothing.
 void ApplySetting(DriverSettings& settings, std::u16string_view name, std::u16string_view value);
 
-// 1 to 6 ASCII digits within [minimum, maximum]; the messages quote the text as passed.
+// 1 to 6 ASCII digits within [minimum, maximum]; the messages quote the text as passed, cut as
+// messages::QuotedValue cuts it.
 uint32_t ParseSettingNumber(std::u16string_view text, uint32_t minimum, uint32_t maximum);
 
 // True when the name is exactly one of the five setting names (case-sensitive).

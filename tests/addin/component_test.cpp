@@ -78,11 +78,13 @@ TEST(VariantValues, SettingValuesBecomeTheirTextForm) {
         {EmptyVariant(), u""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GetSettingValueText(c.value), c.text) << Utf8(c.text);
+        std::u16string formed;
+        EXPECT_EQ(GetSettingValueText(c.value, formed), c.text) << Utf8(c.text);
     }
     for (double refused :
          {9600.5, -1.0, 1000000.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-        EXPECT_EQ(MessageOf([&] { GetSettingValueText(DoubleVariant(refused)); }),
+        std::u16string formed;
+        EXPECT_EQ(MessageOf([&] { GetSettingValueText(DoubleVariant(refused), formed); }),
                   u"Для параметра ожидается целое число")
             << refused;
     }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "addin/component_host.h"
 #include "addin/device_table.h"
@@ -159,6 +165,81 @@ TEST(SetParameter, OtherNamesAreIgnoredWithoutReadingTheValue) {
         }
     }
 }
+
+#if __has_include(<sys/mman.h>)
+// A host string that claims 100 million characters of which only the first page can be read; the
+// rest is reserved but unreadable, so reading it stops the test with a fault.
+class StringWithAnUnreadableTail {
+public:
+    static constexpr size_t kClaimedLength = 100'000'000;
+
+    explicit StringWithAnUnreadableTail(std::u16string_view head, char16_t filler) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        bytes_ = kClaimedLength * sizeof(char16_t) + page_;
+        memory_ = mmap(nullptr, bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory_ == MAP_FAILED || mprotect(memory_, page_, PROT_READ | PROT_WRITE) != 0) {
+            ADD_FAILURE() << "no memory to reserve";
+            return;
+        }
+        auto* units = static_cast<char16_t*>(memory_);
+        std::fill(units, units + page_ / sizeof(char16_t), filler);
+        std::copy(head.begin(), head.end(), units);
+    }
+    ~StringWithAnUnreadableTail() {
+        if (memory_ != MAP_FAILED) munmap(memory_, bytes_);
+    }
+    StringWithAnUnreadableTail(const StringWithAnUnreadableTail&) = delete;
+    StringWithAnUnreadableTail& operator=(const StringWithAnUnreadableTail&) = delete;
+
+    tVariant variant() const {
+        tVariant value = testing::EmptyVariant();
+        value.vt = VTYPE_PWSTR;
+        value.pwstrVal = static_cast<WCHAR_T*>(memory_);
+        value.wstrLen = static_cast<uint32_t>(kClaimedLength);
+        return value;
+    }
+
+private:
+    void* memory_ = MAP_FAILED;
+    size_t page_ = 0;
+    size_t bytes_ = 0;
+};
+
+// A value is read no further than its refusal needs, so a host that sends a huge one waits no
+// longer for the answer than for a short one, and the message quotes 64 characters of it.
+TEST(SetParameter, AHugeValueIsRefusedFromItsFirstCharacters) {
+    const std::u16string quotedNines = std::u16string(64, u'9') + u"…";
+    const struct {
+        std::u16string_view setting;
+        std::u16string_view head;
+        std::u16string message;
+    } cases[] = {
+        {u"FeedLines", u"", testing::kInvalidNumber + quotedNines},
+        {u"BaudRate", u"", testing::kInvalidNumber + quotedNines},
+        {u"LineLength", u"", testing::kInvalidNumber + quotedNines},
+        {u"ComPort", u"com", testing::kInvalidNumber + quotedNines},
+        {u"ComPort", u"/dev/", testing::kPortFormat},
+        {u"ComPort", u"PORT", testing::kPortFormat},
+        {u"CutPaper", u"", testing::kCutPaperBoolean},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.setting) + " = " + Utf8(c.head) + "...");
+        const StringWithAnUnreadableTail value(c.head, u'9');
+        ComponentHost host;
+        EXPECT_FALSE(host.SetParameter(c.setting, value.variant()));
+        EXPECT_EQ(Utf8(host.GetLastError().message), Utf8(c.message));
+    }
+
+    // A name that is no setting is passed over just as quickly.
+    const StringWithAnUnreadableTail name(u"FeedLines", u'x');
+    ComponentHost host;
+    testing::VariantStrings storage;
+    std::vector<tVariant> args{name.variant(), testing::StringVariant(u"5", storage)};
+    const tVariant result = host.Call(ComponentHost::kSetParameter, args);
+    EXPECT_TRUE(result.vt == VTYPE_BOOL && result.bVal);
+    EXPECT_EQ(host.GetLastError().code, 0);
+}
+#endif
 
 TEST(SetParameter, EmptyOrNullNameIsIgnored) {
     testing::VariantStrings storage;

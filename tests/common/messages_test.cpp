@@ -185,6 +185,49 @@ TEST(MessageWording, VariablePartsStandWhereTheWordsPutThem) {
     EXPECT_EQ(Utf8(messages::BarcodeDataInvalid(u"EAN8")), "Недопустимые данные штрихкода EAN8");
 }
 
+TEST(MessageWording, AValueTheHostGaveIsQuotedByItsFirst64Characters) {
+    const std::u16string sixtyFour(64, u'9');
+    const std::u16string smile = u"\U0001F600";
+    const struct {
+        const char* what;
+        std::u16string value;
+        std::u16string quoted;
+    } cases[] = {
+        {"empty", u"", u""},
+        {"short", u"12a", u"12a"},
+        {"64 characters", sixtyFour, sixtyFour},
+        {"65 characters", sixtyFour + u"8", sixtyFour + u"…"},
+        {"a hundred thousand", std::u16string(100000, u'9'), sixtyFour + u"…"},
+        {"64 characters, one of them a pair", std::u16string(63, u'x') + smile,
+         std::u16string(63, u'x') + smile},
+        {"a pair that would straddle the cut", std::u16string(63, u'x') + smile + u"y",
+         std::u16string(63, u'x') + smile + u"…"},
+        {"a pair just after the cut", sixtyFour + smile, sixtyFour + u"…"},
+    };
+    using Quote = std::u16string (*)(std::u16string_view);
+    const struct {
+        Quote message;
+        std::u16string prefix;
+    } quotingMessages[] = {
+        {messages::InvalidNumber, u"Некорректное число: "},
+        {messages::NumberOutOfRange, u"Число вне диапазона: "},
+        {messages::UnknownElement, u"Недопустимый элемент документа: "},
+        {messages::BarcodeUnsupported, u"ЗОРМ не поддерживает печать штрихкода "},
+        {messages::BarcodeDataInvalid, u"Недопустимые данные штрихкода "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Utf8(messages::QuotedValue(c.value)), Utf8(c.quoted));
+        for (const auto& quoting : quotingMessages) {
+            EXPECT_EQ(Utf8(quoting.message(c.value)), Utf8(quoting.prefix + c.quoted));
+        }
+        // What a caller keeps of a value for a later message quotes the same as the whole.
+        const std::u16string_view kept = messages::QuotablePart(c.value);
+        EXPECT_LE(kept.size(), 2 * (messages::kQuotedCharacters + 1));
+        EXPECT_EQ(Utf8(messages::QuotedValue(kept)), Utf8(c.quoted));
+    }
+}
+
 TEST(MessageWording, ANameThatLooksLikeAPlaceIsQuotedAsItIs) {
     EXPECT_EQ(Utf8(messages::UnknownElement(u"{}")), "Недопустимый элемент документа: {}");
     EXPECT_EQ(Utf8(messages::UnknownElement(u"")), "Недопустимый элемент документа: ");

@@ -110,6 +110,30 @@ TEST(UnicodeText, TerminatedLengthNeverReadsIntoThePageAfterTheTerminator) {
 }
 #endif
 
+TEST(UnicodeText, LeadingCharactersCountASurrogatePairAsOneAndNeverSplitIt) {
+    const struct {
+        std::u16string text;
+        size_t count;
+        std::u16string leading;
+    } cases[] = {
+        {u"", 3, u""},
+        {u"abc", 0, u""},
+        {u"abc", 2, u"ab"},
+        {u"abc", 3, u"abc"},
+        {u"abc", 9, u"abc"},
+        {u"a\U0001F600b", 2, u"a\U0001F600"},
+        {u"\U0001F600\U0001F600", 1, u"\U0001F600"},
+        {u"a\xD800z", 2, u"a\xD800"},  // an unpaired high surrogate is one character
+        {u"a\xD800", 9, u"a\xD800"},   // also at the very end
+        // A low surrogate before a high one pairs with nothing.
+        {u"\xDC00\xD800z", 2, u"\xDC00\xD800"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingCharacters(c.text, c.count), c.leading)
+            << Utf16ToUtf8ForDisplay(c.text) << " " << c.count;
+    }
+}
+
 TEST(AsciiText, FoldsOnlyLatinLetters) {
     EXPECT_EQ(AsciiUppercase(std::u16string_view(u"com7 Ёё")), u"COM7 Ёё");
     EXPECT_EQ(AsciiLowercase('Q'), 'q');

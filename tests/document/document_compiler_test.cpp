@@ -119,6 +119,17 @@ TEST(CompileDocument, RefusesDocumentsOutsideTheGrammar) {
          u"ЗОРМ не поддерживает печать штрихкода Aztec"},
         {PositionsDocument(u"<Barcode BarcodeType=\"EAN8\" Barcode=\"123\"/>"),
          u"Недопустимые данные штрихкода EAN8"},
+        // Names from the document are quoted by their first 64 characters and an ellipsis.
+        {PositionsDocument(u"<" + std::u16string(64, u'N') + u"/>"),
+         InvalidElement(std::u16string(64, u'N'))},
+        {PositionsDocument(u"<" + std::u16string(100000, u'N') + u"/>"),
+         InvalidElement(std::u16string(64, u'N') + u"…")},
+        {PositionsDocument(u"<Barcode Type=\"" + std::u16string(100000, u'Q') +
+                           u"\" ValueBase64=\"YWJj\"/>"),
+         u"ЗОРМ не поддерживает печать штрихкода " + std::u16string(64, u'Q') + u"…"},
+        {PositionsDocument(u"<Barcode BarcodeType=\"" + std::u16string(65, u'Q') +
+                           u"\" Barcode=\"123\"/>"),
+         u"ЗОРМ не поддерживает печать штрихкода " + std::u16string(64, u'Q') + u"…"},
         {u"<!DOCTYPE Document><Document><Positions/></Document>", u"Ошибка чтения XML (-35)"},
         {u"<Document><Positions><TextString Text=\"a\"/></Document>", u"Ошибка чтения XML (-7)"},
         {u"", u"Некорректная кодировка XML"},

@@ -56,8 +56,9 @@ TEST(HostileDocuments, MegabyteAttributeValuesEndInTheirOwnMessages) {
          u"Некорректный ValueBase64 штрихкода"},
         {u"<Barcode BarcodeType=\"QR\" Barcode=\"" + megabyte + u"\"/>",
          u"Недопустимые данные штрихкода QR"},
+        // A name is quoted by its first 64 characters and an ellipsis, not whole.
         {u"<Barcode Type=\"" + megabyte + u"\" ValueBase64=\"YWJj\"/>",
-         u"ЗОРМ не поддерживает печать штрихкода " + megabyte},
+         u"ЗОРМ не поддерживает печать штрихкода " + megabyte.substr(0, 64) + u"…"},
         {u"<TextString Text=\"" + megabyte + u"&#127;\"/>",
          u"Недопустимый управляющий символ в тексте"},
     };

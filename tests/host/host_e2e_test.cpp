@@ -16,12 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "destroying_thread.h"
 #include "raw_component_test.h"
 #include "raw_host.h"
 #include "support/document_cases.h"
+#include "thread_probe.h"
 
 namespace rawhost {
 namespace {
+
+constexpr HostLong kPrintTextDocument = 10;
 
 const std::u16string kNotAcknowledgedTextLine =
     u"ЗОРМ не подтвердил команду 002:. Проверьте ленту перед повторной печатью";
@@ -206,6 +210,15 @@ TEST_F(Faults, PrinterErrorOnTheThirdOfFiveLinesStopsTheJob) {
     EXPECT_EQ(LastError(), NoFailure());
 }
 
+// Waits, at most 30 s, for a file the scenario script makes when the printer has come to a
+// point; true once it is there.
+bool AwaitScriptFile(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(file); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::filesystem::exists(file);
+}
+
 // Set by the scenario script: the path of the ready file of the printer it starts again once the
 // first one is killed.
 std::filesystem::path RestartedPrinterReadyFile() {
@@ -225,14 +238,59 @@ TEST_F(Faults, PrinterKilledInTheMiddleOfAJob) {
     EXPECT_EQ(LastError(), Failure(-1, u"Не удалось передать полный кадр на ЗОРМ"));
     EXPECT_TRUE(Close(id));
 
-    // Bounded wait for the printer started again on the same link.
-    for (int attempt = 0; attempt < 600 && !std::filesystem::exists(readyFile); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(readyFile)) << "the printer was not started again";
+    ASSERT_TRUE(AwaitScriptFile(readyFile)) << "the printer was not started again";
     const std::u16string again = Open();
     EXPECT_EQ(again, u"Quorin-2");
     EXPECT_TRUE(Print(again, Lines({u"Снова на связи"})));
+    EXPECT_EQ(LastError(), NoFailure());
+}
+
+// The host destroys the component while it prints, from another thread, and from inside Open
+// through its allocator. The printer has 48 columns.
+using Destruction = E2eHost;
+
+// Set by the scenario script: the path of the file it makes once the printer holds the second
+// line of the receipt.
+std::filesystem::path HeldLineFile() {
+    const char* path = std::getenv("QUORIN_E2E_HELD_LINE_FILE");
+    return path == nullptr ? std::filesystem::path() : std::filesystem::path(path);
+}
+
+TEST_F(Destruction, FromAnotherThreadWaitsForTheReceipt) {
+    const std::filesystem::path heldFile = HeldLineFile();
+    ASSERT_FALSE(heldFile.empty()) << "QUORIN_E2E_HELD_LINE_FILE is not set";
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    std::vector<Variant> print{Text(id),
+                               Text(Lines({u"Строка 1", u"Строка 2", u"Строка 3", u"Строка 4"}))};
+    void* const component = component_;
+    Variant printed;
+    ThreadProbe printing([&] {
+        EXPECT_TRUE((CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
+            component, kLanguageExtender, kCallAsFunc, kPrintTextDocument, &printed, print.data(),
+            static_cast<HostLong>(print.size()))));
+    });
+    // The printer holds the second line for four seconds.
+    ASSERT_TRUE(AwaitScriptFile(heldFile)) << "the printer never held the second line";
+    DestroyingThread destroy(library_, component_);
+    EXPECT_TRUE(destroy.Waits()) << "DestroyObject returned while a receipt was printing";
+    printing.Join();
+    EXPECT_EQ(destroy.Join(), 0);
+    EXPECT_EQ(component_, nullptr);
+    EXPECT_EQ(printed.type(), kBool);
+    EXPECT_TRUE(printed.boolean()) << "the receipt was cut short";
+}
+
+TEST_F(Destruction, FromTheAllocatorInsideOpenThenAnotherComponentPrints) {
+    DestroyAtTheNextAllocation();
+    EXPECT_EQ(Open(), u"Quorin-1");
+    memory_.BeforeAlloc(nullptr);
+    EXPECT_TRUE(destroyedByAllocator_);
+
+    Recreate();
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_TRUE(Print(id, Lines({u"После уничтожения"})));
     EXPECT_EQ(LastError(), NoFailure());
 }
 

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "allocator_gate.h"
 #include "raw_component_test.h"
 #include "thread_probe.h"
 
@@ -55,45 +52,6 @@ std::vector<Variant> ArgumentsFor(HostLong index) {
 }
 
 constexpr HostLong kMethodCount = 13;
-
-// Keeps the first thread that allocates inside the host's allocator until it is opened.
-class AllocatorGate {
-public:
-    explicit AllocatorGate(MemoryManager& memory) : memory_(memory) {
-        memory_.BeforeAlloc([this] {
-            if (armed_.exchange(false)) Hold();
-        });
-    }
-    ~AllocatorGate() { memory_.BeforeAlloc(nullptr); }
-    AllocatorGate(const AllocatorGate&) = delete;
-    AllocatorGate& operator=(const AllocatorGate&) = delete;
-
-    void AwaitHeld() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-    }
-
-    void Open() {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    void Hold() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-    MemoryManager& memory_;
-    std::atomic<bool> armed_{true};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool open_ = false;
-};
 
 class HostThreads : public RawComponentTest {
 protected:

@@ -39,6 +39,26 @@ protected:
             (CallSlot<bool, void*>(component_, kInitDone, kSetMemManager, memory_.object())));
     }
 
+    // A fresh component, given memory, in place of one the test destroyed.
+    void Recreate() {
+        ASSERT_EQ(component_, nullptr);
+        ASSERT_EQ(library_.GetClassObject(Wide(kClassName), &component_), 1);
+        GiveMemory();
+    }
+
+    // The host's allocator destroys the component the next time it is asked for memory, and
+    // answers that request and every later one as usual; `destroyedByAllocator_` tells that it
+    // did. The test removes the hook (BeforeAlloc(nullptr)) once the call has returned.
+    void DestroyAtTheNextAllocation() {
+        destroyedByAllocator_ = false;
+        memory_.BeforeAlloc([this] {
+            if (destroyedByAllocator_) return;
+            destroyedByAllocator_ = true;
+            EXPECT_EQ(library_.DestroyObject(&component_), 0);
+            EXPECT_EQ(component_, nullptr);
+        });
+    }
+
     bool CallAsFunc(HostLong index, Variant* result, std::vector<Variant>& args) {
         return CallSlot<bool, HostLong, Variant*, Variant*, HostLong>(
             component_, kLanguageExtender, kCallAsFunc, index, result,
@@ -72,6 +92,7 @@ protected:
     inline static Library library_;
     void* component_ = nullptr;
     MemoryManager memory_;
+    bool destroyedByAllocator_ = false;
 };
 
 }  // namespace rawhost

@@ -277,6 +277,13 @@ inline std::vector<RejectedCase> RejectedValues() {
         {u"ComPort", Str(u"COM٣"), kInvalidNumber + u"٣"},    // Arabic-Indic digit three
         {u"ComPort", Str(u"COM７"), kInvalidNumber + u"７"},  // full-width digit seven
         {u"ComPort", Str(u"comé"), kInvalidNumber + u"é"},    // only a..z are made capital
+        // A long rest is quoted by its first 64 characters, upper-cased, and an ellipsis.
+        {u"ComPort", Str(u"com" + std::u16string(64, u'x')),
+         kInvalidNumber + std::u16string(64, u'X')},
+        {u"ComPort", Str(u"com" + std::u16string(65, u'x')),
+         kInvalidNumber + std::u16string(64, u'X') + u"…"},
+        {u"ComPort", Str(u"COM" + std::u16string(100000, u'7')),
+         kInvalidNumber + std::u16string(64, u'7') + u"…"},
         {u"ComPort", Dbl(1.5), kIntegerExpected},
         {u"ComPort", Date(), kStringExpected},
         // Device paths: absolute, under /dev/ and never out of it, printable ASCII, exact case.
@@ -346,6 +353,14 @@ inline std::vector<RejectedCase> RejectedValues() {
         {u"FeedLines", I64(-1), kInvalidNumber + u"-1"},
         {u"FeedLines", Dbl(7.25), kIntegerExpected},
         {u"FeedLines", Bool(false), kInvalidNumber + u"false"},
+        // Values the host gave are quoted by their first 64 characters, then an ellipsis.
+        {u"FeedLines", Str(std::u16string(64, u'9')), kInvalidNumber + std::u16string(64, u'9')},
+        {u"FeedLines", Str(std::u16string(65, u'9')),
+         kInvalidNumber + std::u16string(64, u'9') + u"…"},
+        {u"FeedLines", Str(std::u16string(100000, u'9')),
+         kInvalidNumber + std::u16string(64, u'9') + u"…"},
+        {u"FeedLines", Str(std::u16string(63, u'9') + u"\U0001F600" + u"9"),
+         kInvalidNumber + std::u16string(63, u'9') + u"\U0001F600" + u"…"},
 
         // LineLength.
         {u"LineLength", Str(u"201"), kOutOfRange + u"201"},
