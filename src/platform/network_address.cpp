@@ -15,6 +15,12 @@ constexpr std::u16string_view kSchemeSeparator = u"://";
 constexpr size_t kMaximumPortDigits = 5;
 constexpr uint32_t kHighestPort = 65535;
 constexpr size_t kIpv6Groups = 8;
+// The longest address in brackets: six groups of four digits and an IPv4 address at the end.
+constexpr size_t kLongestBracketedIpv6 = 1 + 6 * 5 + 15 + 1;
+// Longer text names no server, and is refused before any more of it is read: a host may hand
+// over a value of any length.
+constexpr size_t kLongestNetworkPortName = kRfc2217Scheme.size() + kSchemeSeparator.size() +
+                                           kLongestBracketedIpv6 + 1 + kMaximumPortDigits;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -118,6 +124,7 @@ std::optional<uint16_t> ParsePort(std::u16string_view digits) {
 }  // namespace
 
 std::optional<NetworkPortAddress> ParseNetworkPortName(std::u16string_view text) {
+    if (text.size() > kLongestNetworkPortName) return std::nullopt;
     const size_t separator = text.find(kSchemeSeparator);
     if (separator == std::u16string_view::npos) return std::nullopt;
     const std::u16string_view scheme = text.substr(0, separator);

@@ -84,6 +84,13 @@ TEST(NetworkAddress, NumericAddressesAreTakenInEitherSchemeAndAnyLetterCase) {
          23,
          u"socket://[1:2:3:4:5:6:7::]:23"},
         {u"socket://[::]:23", NetworkScheme::kRawSocket, true, {}, 23, u"socket://[::]:23"},
+        // The longest name a server can have: no shorter bound may refuse it.
+        {u"RFC2217://[0000:0000:0000:0000:0000:FFFF:255.255.255.255]:02217",
+         NetworkScheme::kRfc2217,
+         true,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 255, 255, 255, 255},
+         2217,
+         u"rfc2217://[0000:0000:0000:0000:0000:FFFF:255.255.255.255]:2217"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.text));
