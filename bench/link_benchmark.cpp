@@ -29,7 +29,7 @@ constexpr int kBitsPerByte = 10;
 
 // A printer reduced to a table: the reply to every sequence number is built beforehand, so the
 // time measured is the driver's own.
-class CannedReplyPort final : public platform::SerialPort {
+class CannedReplyPort final : public line::PrinterLine {
 public:
     explicit CannedReplyPort(testing::VirtualPrinter& printer, int32_t command) {
         for (int sequence = 32; sequence <= 255; ++sequence) {
@@ -45,7 +45,7 @@ public:
         byte = static_cast<uint8_t>(reply_[next_++]);
         return true;
     }
-    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
         reply_ = replies_[bytes[5]];
         next_ = 0;
         return std::nullopt;
@@ -99,9 +99,9 @@ BENCHMARK_CAPTURE(BM_ExchangeFrame, text_line_59_bytes, 42, 59);
 BENCHMARK_CAPTURE(BM_ExchangeFrame, largest_496_bytes, 42, 496);
 
 // Counts what crosses the line in each direction.
-class CountingPort final : public platform::SerialPort {
+class CountingPort final : public line::PrinterLine {
 public:
-    CountingPort(std::unique_ptr<platform::SerialPort> port, uint64_t& written, uint64_t& read)
+    CountingPort(std::unique_ptr<line::PrinterLine> port, uint64_t& written, uint64_t& read)
         : port_(std::move(port)), written_(written), read_(read) {}
 
     bool ReadByte(uint8_t& byte) override {
@@ -109,30 +109,29 @@ public:
         if (got) ++read_;
         return got;
     }
-    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
-        std::optional<platform::SystemFailure> refused = port_->WriteAll(bytes);
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        std::optional<SystemFailure> refused = port_->WriteAll(bytes);
         if (!refused) written_ += bytes.size();
         return refused;
     }
 
 private:
-    std::unique_ptr<platform::SerialPort> port_;
+    std::unique_ptr<line::PrinterLine> port_;
     uint64_t& written_;
     uint64_t& read_;
 };
 
 // The system's ports and clock, every ComPort standing for one port: the virtual printer's
 // terminal, or the serial server in front of it. What crosses the line is counted.
-class CountingServices final : public platform::LinkServices {
+class CountingServices final : public line::LinkServices {
 public:
     explicit CountingServices(std::u16string comPort) : comPort_(std::move(comPort)) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view,
-                                                         uint32_t baudRate) override {
+    std::unique_ptr<line::PrinterLine> OpenLine(std::u16string_view, uint32_t baudRate) override {
         return std::make_unique<CountingPort>(
-            platform::SystemLinkServices().OpenSerialPort(comPort_, baudRate), written, read);
+            line::SystemLinkServices().OpenLine(comPort_, baudRate), written, read);
     }
-    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
+    platform::TickClock& Clock() override { return line::SystemLinkServices().Clock(); }
 
     uint64_t written = 0;
     uint64_t read = 0;

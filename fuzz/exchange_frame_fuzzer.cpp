@@ -12,6 +12,7 @@
 #include "common/driver_error.h"
 #include "core/reply_faults.h"
 #include "fuzz_check.h"
+#include "line/line_timing.h"
 #include "link/printer_link.h"
 #include "support/fake_link_services.h"
 #include "support/virtual_printer.h"
@@ -30,8 +31,8 @@ constexpr int kMaxSends = 3;
 // An attempt's deadline counts from when its frame has left the port (a 512-byte frame at
 // 115200 baud and the margin), and is noticed between reads, which last one read timeout at most.
 constexpr uint64_t kDeadlineSlackMs =
-    platform::SendTimeMs(frame::kMaxRequestData + frame::kRequestFraming, 115200) +
-    platform::kReadTimeoutMs + 1;
+    line::SendTimeMs(frame::kMaxRequestData + frame::kRequestFraming, 115200) +
+    line::kReadTimeoutMs + 1;
 constexpr int32_t kCommands[] = {45, 255, 90, 100, 42, 84, 44, 46};
 constexpr size_t kMaxExchanges = 4;
 constexpr char kNak = 0x15;

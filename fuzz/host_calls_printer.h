@@ -19,7 +19,7 @@ public:
         services_.Attach(u"COM3", printer_);
     }
 
-    platform::LinkServices* Services() { return &services_; }
+    line::LinkServices* Services() { return &services_; }
 
     // The printer's answer to its next request, or a change of its status or columns.
     void Script() {

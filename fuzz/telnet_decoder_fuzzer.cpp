@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/com_port_control.h"
-#include "platform/telnet_codec.h"
+#include "line/com_port_control.h"
+#include "line/telnet_codec.h"
 
 namespace quorin::fuzzing {
 namespace {
 
-using platform::telnet::TelnetCommand;
-using platform::telnet::TelnetDecoder;
+using line::telnet::TelnetCommand;
+using line::telnet::TelnetDecoder;
 
 // The line set-up (eight sub-negotiations, a speed's four bytes each doubled at worst) and an
 // answer to the option that brought it.
@@ -64,17 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
             "commands depend on how the stream was cut");
     Require(wholeData.size() <= stream.size(), "more data than bytes");
 
-    quorin::platform::ComPortControl control(baudRate);
+    quorin::line::ComPortControl control(baudRate);
     Require(control.Greeting().size() == 9, "greeting");
     for (const TelnetCommand& command : wholeCommands) {
-        Require(command.payload.size() <= quorin::platform::telnet::kMaximumSubnegotiation,
+        Require(command.payload.size() <= quorin::line::telnet::kMaximumSubnegotiation,
                 "sub-negotiation over its bound");
         const std::string answer = control.Take(command);
         Require(answer.size() <= kLargestAnswer, "answer larger than any the driver makes");
     }
 
     std::string wire;
-    quorin::platform::telnet::AppendData(wire, Bytes(stream));
+    quorin::line::telnet::AppendData(wire, Bytes(stream));
     TelnetDecoder back;
     std::string backData;
     std::vector<TelnetCommand> backCommands;

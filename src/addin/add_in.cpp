@@ -26,7 +26,7 @@ WCHAR_T* CopyNameToHost(IMemoryManager* memory, std::u16string_view name) noexce
 }
 }  // namespace
 
-AddIn::AddIn(platform::LinkServices* links) : links_(links) {}
+AddIn::AddIn(line::LinkServices* links) : links_(links) {}
 
 AddIn::~AddIn() = default;
 

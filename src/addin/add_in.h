@@ -6,7 +6,7 @@
 #include "addin/component_lock.h"
 #include "addin/device_table.h"
 #include "addin/host_abi.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "settings/driver_settings.h"
 
 namespace quorin {
@@ -18,7 +18,7 @@ constexpr std::u16string_view kComponentName = u"QuorinReceiptPrinter";
 // false).
 class AddIn final : public IComponentBase {
 public:
-    explicit AddIn(platform::LinkServices* links);
+    explicit AddIn(line::LinkServices* links);
     AddIn(const AddIn&) = delete;
     AddIn& operator=(const AddIn&) = delete;
 
@@ -82,7 +82,7 @@ private:
     std::u16string lastErrorMessage_;
     int32_t lastErrorCode_ = 0;
     bool russian_ = true;
-    platform::LinkServices* links_;
+    line::LinkServices* links_;
 };
 
 }  // namespace quorin

@@ -13,7 +13,7 @@ namespace quorin {
 
 namespace {
 
-platform::LinkServices& Links(const MethodCall& call) {
+line::LinkServices& Links(const MethodCall& call) {
     // Every component is built with its link services; a missing one is a fault of the build.
     if (call.links == nullptr) throw std::logic_error("component without link services");
     return *call.links;

@@ -4,7 +4,7 @@
 
 #include "addin/add_in.h"
 #include "addin/variant_values.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "platform/text_compare.h"
 
 #if defined(_WIN32)
@@ -29,7 +29,7 @@ QUORIN_EXPORT long GetClassObject(const WCHAR_T* name, IComponentBase** componen
     }
     quorin::AddIn* created = nullptr;
     try {
-        created = new (std::nothrow) quorin::AddIn(&quorin::platform::SystemLinkServices());
+        created = new (std::nothrow) quorin::AddIn(&quorin::line::SystemLinkServices());
     } catch (...) {
         return 0;
     }

@@ -5,7 +5,7 @@
 
 #include "addin/device_table.h"
 #include "addin/host_abi.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "settings/driver_settings.h"
 
 namespace quorin {
@@ -16,7 +16,7 @@ struct MethodCall {
     DriverSettings& settings;
     DeviceTable& devices;
     bool russian;
-    platform::LinkServices* links;
+    line::LinkServices* links;
     tVariant* args;
 
     tVariant& arg(int index) const { return args[index]; }

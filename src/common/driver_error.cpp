@@ -6,7 +6,7 @@
 
 namespace quorin {
 
-DriverError::DriverError(platform::SystemFailure failure)
+DriverError::DriverError(SystemFailure failure)
     : message_(messages::SystemFailureMessage(failure)),
       code_(kDriverFault),
       systemFailure_(std::move(failure)) {}

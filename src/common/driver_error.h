@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system_failure.h"
+#include "common/system_failure.h"
 
 namespace quorin {
 
@@ -22,16 +22,16 @@ public:
 
     // A refusal of the operating system as the platform reports it; the message is the
     // catalogue's, and the failure itself stays readable for those who act on it.
-    explicit DriverError(platform::SystemFailure failure);
+    explicit DriverError(SystemFailure failure);
 
     const std::u16string& message() const { return message_; }
     int32_t code() const { return code_; }
-    const std::optional<platform::SystemFailure>& systemFailure() const { return systemFailure_; }
+    const std::optional<SystemFailure>& systemFailure() const { return systemFailure_; }
 
 private:
     std::u16string message_;
     int32_t code_;
-    std::optional<platform::SystemFailure> systemFailure_;
+    std::optional<SystemFailure> systemFailure_;
 };
 
 }  // namespace quorin

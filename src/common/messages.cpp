@@ -30,7 +30,7 @@ std::u16string Fill(std::u16string_view pattern, std::initializer_list<std::u16s
 
 std::u16string FillSystemCode(std::u16string_view pattern, std::u16string_view port,
                               uint32_t systemCode) {
-    return Fill(pattern, {port, platform::kSystemName, FormatUnsignedDecimal(systemCode)});
+    return Fill(pattern, {port, kSystemName, FormatUnsignedDecimal(systemCode)});
 }
 
 constexpr std::u16string_view kCatalogue[] = {
@@ -113,8 +113,7 @@ std::u16string PortConfigureFailed(std::u16string_view port, uint32_t systemCode
 }
 
 std::u16string PortReadFailed(uint32_t systemCode) {
-    return Fill(kPortReadFailedTemplate,
-                {platform::kSystemName, FormatUnsignedDecimal(systemCode)});
+    return Fill(kPortReadFailedTemplate, {kSystemName, FormatUnsignedDecimal(systemCode)});
 }
 
 std::u16string ConnectFailed(std::u16string_view endpoint, uint32_t systemCode) {
@@ -137,20 +136,20 @@ std::u16string LineSettingsRefused(std::u16string_view endpoint) {
     return Fill(kLineSettingsRefusedTemplate, {endpoint});
 }
 
-std::u16string SystemFailureMessage(const platform::SystemFailure& failure) {
+std::u16string SystemFailureMessage(const SystemFailure& failure) {
     switch (failure.operation) {
-        case platform::SystemOperation::OpenPort:
+        case SystemOperation::OpenPort:
             return PortOpenFailed(failure.port, failure.code);
-        case platform::SystemOperation::SetUpPort:
+        case SystemOperation::SetUpPort:
             return PortConfigureFailed(failure.port, failure.code);
-        case platform::SystemOperation::WritePort:
+        case SystemOperation::WritePort:
             // The cashier is told what did not happen; the system's code stays with the failure.
             return std::u16string(kFrameNotSent);
-        case platform::SystemOperation::ConnectServer:
+        case SystemOperation::ConnectServer:
             return ConnectFailed(failure.port, failure.code);
-        case platform::SystemOperation::ReceiveFromServer:
+        case SystemOperation::ReceiveFromServer:
             return ConnectionBroken(failure.port, failure.code);
-        case platform::SystemOperation::ReadPort:
+        case SystemOperation::ReadPort:
             break;
     }
     return PortReadFailed(failure.code);

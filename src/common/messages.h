@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system_failure.h"
+#include "common/system_failure.h"
 
 // Every message the driver gives the host, in one place. A fixed message is a constant; a message
 // with variable parts is a template whose "{}" marks are filled, in order, by the function beside
@@ -71,7 +71,7 @@ inline constexpr std::u16string_view kLineSettingsRefusedTemplate =
     u"Сервер {} не подтвердил настройки линии";
 std::u16string LineSettingsRefused(std::u16string_view endpoint);
 // The message of a refusal the platform reported.
-std::u16string SystemFailureMessage(const platform::SystemFailure& failure);
+std::u16string SystemFailureMessage(const SystemFailure& failure);
 
 inline constexpr std::u16string_view kFrameTooLarge = u"Превышен размер кадра Quorin";
 inline constexpr std::u16string_view kFrameNotSent = u"Не удалось передать полный кадр на ЗОРМ";

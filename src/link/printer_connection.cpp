@@ -25,7 +25,7 @@ void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {});
 
 // Should a step after the port fail, the link member is destroyed as the exception leaves, which
 // closes the port before the caller sees the error.
-PrinterConnection::PrinterConnection(DriverSettings settings, platform::LinkServices& services)
+PrinterConnection::PrinterConnection(DriverSettings settings, line::LinkServices& services)
     : settings_(std::move(settings)), link_(services, settings_.ComPort, settings_.BaudRate) {
     ProbePrinter(link_);
     printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(link_));

@@ -14,7 +14,7 @@ class PrinterConnection {
 public:
     // The connect sequence: open the port, probe the printer, read its print width. A failure
     // closes the port again before it passes on.
-    PrinterConnection(DriverSettings settings, platform::LinkServices& services);
+    PrinterConnection(DriverSettings settings, line::LinkServices& services);
 
     PrinterConnection(const PrinterConnection&) = delete;
     PrinterConnection& operator=(const PrinterConnection&) = delete;

@@ -9,6 +9,7 @@
 #include "common/code_page_1251.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
+#include "line/line_timing.h"
 #include "link/frame_format.h"
 
 namespace quorin {
@@ -144,17 +145,16 @@ private:
 };
 
 // Writes the request and returns the moment its last byte has left the port, or the system's
-// refusal when the port did not take it whole. A port may report a write done once the bytes are in its buffer (a
-// kernel queue, a USB adapter), so the frame's own time on the line counts from the start of the
-// write.
-std::variant<uint64_t, platform::SystemFailure> SendFrame(PrinterLink& link,
-                                                         std::string_view request) {
+// refusal when the port did not take it whole. A port may report a write done once the bytes are in
+// its buffer (a kernel queue, a USB adapter), so the frame's own time on the line counts from the
+// start of the write.
+std::variant<uint64_t, SystemFailure> SendFrame(PrinterLink& link, std::string_view request) {
     const uint64_t start = link.clock().NowMs();
-    std::optional<platform::SystemFailure> refused = link.port().WriteAll(
+    std::optional<SystemFailure> refused = link.line().WriteAll(
         std::span(reinterpret_cast<const uint8_t*>(request.data()), request.size()));
     if (refused) return std::move(*refused);
     return std::max(link.clock().NowMs(),
-                    start + platform::SendTimeMs(request.size(), link.baudRate()));
+                    start + line::SendTimeMs(request.size(), link.baudRate()));
 }
 
 // One attempt: listens until the reply is in, the printer rejects the frame or breaks it, it
@@ -173,7 +173,7 @@ std::optional<ReplyFrame> ListenForReply(PrinterLink& link, std::string_view req
         if (clock.NowMs() >= sendDeadline) return std::nullopt;
         if (rejected && receiver.IsIdle() && clock.NowMs() >= sentAt) return std::nullopt;
         uint8_t byte = 0;
-        if (link.port().ReadByte(byte)) {
+        if (link.line().ReadByte(byte)) {
             switch (receiver.Feed(byte)) {
                 case ReplyReceiver::Event::kAccepted:
                     return receiver.Reply();
@@ -207,18 +207,16 @@ DriverError NotAcknowledged(std::string_view request) {
 
 }  // namespace
 
-PrinterLink::PrinterLink(platform::LinkServices& services, std::u16string_view comPort,
+PrinterLink::PrinterLink(line::LinkServices& services, std::u16string_view comPort,
                          uint32_t baudRate)
-    : port_(services.OpenSerialPort(comPort, baudRate)),
-      clock_(&services.Clock()),
-      baudRate_(baudRate) {
+    : line_(services.OpenLine(comPort, baudRate)), clock_(&services.Clock()), baudRate_(baudRate) {
     constexpr uint64_t kSequenceSpan = kLastSequence - kFirstSequence + 1;
     sequence_ = kFirstSequence + static_cast<int32_t>(clock_->NowMs() % kSequenceSpan);
 }
 
-PrinterLink::PrinterLink(std::unique_ptr<platform::SerialPort> port, platform::TickClock& clock,
+PrinterLink::PrinterLink(std::unique_ptr<line::PrinterLine> line, platform::TickClock& clock,
                          uint32_t baudRate, int32_t sequence)
-    : port_(std::move(port)), clock_(&clock), baudRate_(baudRate), sequence_(sequence) {}
+    : line_(std::move(line)), clock_(&clock), baudRate_(baudRate), sequence_(sequence) {}
 
 int32_t PrinterLink::TakeSequence() {
     const int32_t taken = sequence_;
@@ -231,7 +229,7 @@ ReplyFrame ExchangeFrame(PrinterLink& link, int32_t command, std::string_view da
 
     for (int sends = 0;;) {
         auto sent = SendFrame(link, request);
-        if (auto* refused = std::get_if<platform::SystemFailure>(&sent)) {
+        if (auto* refused = std::get_if<SystemFailure>(&sent)) {
             throw DriverError(std::move(*refused));
         }
         const uint64_t sentAt = std::get<uint64_t>(sent);

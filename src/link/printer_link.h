@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "line/line_opener.h"
 #include "link/frame_format.h"
-#include "platform/serial_port.h"
 
 namespace quorin {
 
@@ -17,21 +17,21 @@ struct ReplyFrame {
     std::string status;  // the eight STATUS bytes
 };
 
-// The open port, its line speed and the frame sequence number of one printer connection. A link
-// exists only with its port open; destroying it closes the port.
+// The open line, its speed and the frame sequence number of one printer connection. A link
+// exists only with its line open; destroying it closes the line.
 class PrinterLink {
 public:
     // Opens `comPort` at `baudRate` and seeds the sequence number from the tick clock.
-    PrinterLink(platform::LinkServices& services, std::u16string_view comPort, uint32_t baudRate);
+    PrinterLink(line::LinkServices& services, std::u16string_view comPort, uint32_t baudRate);
 
-    // A link over a port opened elsewhere (a traced or a canned one), starting at `sequence`.
-    PrinterLink(std::unique_ptr<platform::SerialPort> port, platform::TickClock& clock,
+    // A link over a line opened elsewhere (a traced or a canned one), starting at `sequence`.
+    PrinterLink(std::unique_ptr<line::PrinterLine> line, platform::TickClock& clock,
                 uint32_t baudRate, int32_t sequence);
 
     PrinterLink(const PrinterLink&) = delete;
     PrinterLink& operator=(const PrinterLink&) = delete;
 
-    platform::SerialPort& port() { return *port_; }
+    line::PrinterLine& line() { return *line_; }
     platform::TickClock& clock() { return *clock_; }
     // What the port was opened at; frames take their time on it.
     uint32_t baudRate() const { return baudRate_; }
@@ -42,7 +42,7 @@ public:
     int32_t TakeSequence();
 
 private:
-    std::unique_ptr<platform::SerialPort> port_;
+    std::unique_ptr<line::PrinterLine> line_;
     platform::TickClock* clock_;
     uint32_t baudRate_;
     int32_t sequence_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/network_address.h"
+#include "platform/socket_system.h"
 
 namespace quorin::platform {
 
@@ -10,7 +10,7 @@ namespace quorin::platform {
 // each side includes its own socket headers first and fills the peer here. Returns the length
 // of the address written into `peer`.
 template <typename Storage>
-size_t FillPeerAddress(const NetworkPortAddress& address, Storage& peer) {
+size_t FillPeerAddress(const SocketAddress& address, Storage& peer) {
     if (address.isIpv6) {
         auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&peer);
         ipv6->sin6_family = AF_INET6;

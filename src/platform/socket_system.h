@@ -1,14 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <variant>
 
-#include "platform/network_address.h"
-
 namespace quorin::platform {
+
+// A numeric IPv4 or IPv6 address and a TCP port, as connect() takes them.
+struct SocketAddress {
+    bool isIpv6 = false;
+    // Network byte order; an IPv4 address fills the first four bytes.
+    std::array<uint8_t, 16> bytes{};
+    uint16_t port = 0;
+};
 
 // What one non-blocking call on a socket came to.
 struct SocketIo {
@@ -46,7 +53,7 @@ public:
     virtual SocketIo Receive(std::span<uint8_t> buffer) = 0;
 };
 
-// The system calls of the network port, behind which tests put a scripted server.
+// The system calls of the network line, behind which tests put a scripted server.
 class SocketSystem {
 public:
     virtual ~SocketSystem() = default;
@@ -54,7 +61,7 @@ public:
     // A new socket whose connect to `address` has started (or, on loopback, already ended), or
     // the system's code when even that failed.
     virtual std::variant<std::unique_ptr<Socket>, uint32_t> StartConnect(
-        const NetworkPortAddress& address) = 0;
+        const SocketAddress& address) = 0;
     // The system's own code for a connect or a write that ran out of time.
     virtual uint32_t TimedOutCode() const = 0;
 };

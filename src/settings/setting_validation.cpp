@@ -7,8 +7,8 @@
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "common/messages.h"
-#include "platform/network_address.h"
-#include "platform/serial_port.h"
+#include "line/server_address.h"
+#include "platform/serial_device.h"
 #include "settings/setting_table.h"
 
 namespace quorin {
@@ -30,8 +30,8 @@ std::u16string ParseComPort(std::u16string_view text, const SettingRow& row) {
     // A device path is a file name: kept exactly as given, letter case included.
     if (platform::IsDevicePortName(text)) return std::u16string(text);
     // A serial server on the network: the scheme is stored in small letters.
-    if (const auto server = platform::ParseNetworkPortName(text)) {
-        return platform::NetworkPortName(*server);
+    if (const auto server = line::ParseServerAddress(text)) {
+        return line::ServerPortName(*server);
     }
     // Only ASCII letters are folded, so a port name spelt with look-alike letters of another
     // script is refused rather than matched.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/driver_error.h"
-#include "platform/system_failure.h"
+#include "common/system_failure.h"
 #include "support/host_fixture.h"
 
 namespace quorin {
@@ -165,7 +165,7 @@ TEST(MessageCatalogue, NoMessageIsListedTwice) {
 }
 
 TEST(MessageWording, VariablePartsStandWhereTheWordsPutThem) {
-    const std::string system = Utf8(platform::kSystemName);
+    const std::string system = Utf8(kSystemName);
     EXPECT_EQ(Utf8(messages::PortOpenFailed(u"COM7", 2)),
               "Не удалось открыть COM7 (" + system + " 2)");
     EXPECT_EQ(Utf8(messages::PortConfigureFailed(u"/dev/ttyUSB0", 22)),
@@ -234,8 +234,7 @@ TEST(MessageWording, ANameThatLooksLikeAPlaceIsQuotedAsItIs) {
 }
 
 TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
-    const std::string system = Utf8(platform::kSystemName);
-    using platform::SystemOperation;
+    const std::string system = Utf8(kSystemName);
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::OpenPort, u"COM3", 5})),
               "Не удалось открыть COM3 (" + system + " 5)");
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::SetUpPort, u"COM3", 87})),
@@ -254,12 +253,11 @@ TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
 }
 
 TEST(MessageWording, TheFailureKeepsWhatTheSystemSaid) {
-    const DriverError error(
-        platform::SystemFailure{platform::SystemOperation::OpenPort, u"COM9", 2});
+    const DriverError error(SystemFailure{SystemOperation::OpenPort, u"COM9", 2});
     EXPECT_EQ(error.message(), messages::PortOpenFailed(u"COM9", 2));
     EXPECT_EQ(error.code(), DriverError::kDriverFault);
     ASSERT_TRUE(error.systemFailure().has_value());
-    EXPECT_EQ(error.systemFailure()->operation, platform::SystemOperation::OpenPort);
+    EXPECT_EQ(error.systemFailure()->operation, SystemOperation::OpenPort);
     EXPECT_EQ(error.systemFailure()->port, u"COM9");
     EXPECT_EQ(error.systemFailure()->code, 2u);
     EXPECT_FALSE(DriverError(messages::kNotConnected).systemFailure().has_value());

@@ -303,7 +303,7 @@ TEST_F(FrameExchange, ShortWriteFailsWithoutAResendButUsesUpTheSequenceNumber) {
     EXPECT_EQ(error.code(), -1);
     // The system's refusal stays with the failure for the tools that show it.
     ASSERT_TRUE(error.systemFailure().has_value());
-    EXPECT_EQ(error.systemFailure()->operation, platform::SystemOperation::WritePort);
+    EXPECT_EQ(error.systemFailure()->operation, SystemOperation::WritePort);
     EXPECT_EQ(error.systemFailure()->code, 1460u);
     services.failWrites = false;
     Exchange();
@@ -446,7 +446,7 @@ TEST(FrameExchangeOnAPacedLine, ReplyAfterASlowFrameIsTakenWithoutAResend) {
             const uint64_t replyBytes = reply.data.size() + 25;
             // The reply was read as the line delivered it, not sooner.
             EXPECT_GE(line.services.clock.NowMs(),
-                      request.at + r.answerDelayMs + platform::WireTimeMs(replyBytes, c.baud));
+                      request.at + r.answerDelayMs + line::WireTimeMs(replyBytes, c.baud));
         }
     }
 }
@@ -462,8 +462,8 @@ TEST(FrameExchangeOnAPacedLine, SynRenewalsStillHoldTheAttemptOpenAfterASlowFram
         ASSERT_EQ(line.printer.received().size(), 1u);
         // Ten SYNs 400 ms apart, the reply 400 ms after the last, and its time on the line.
         const size_t replyBytes = std::string("0\tbusy, then done\t").size() + 25;
-        EXPECT_EQ(line.services.clock.NowMs(), line.printer.received()[0].at + 11 * 400 +
-                                                   platform::WireTimeMs(replyBytes, 1200));
+        EXPECT_EQ(line.services.clock.NowMs(),
+                  line.printer.received()[0].at + 11 * 400 + line::WireTimeMs(replyBytes, 1200));
     }
 }
 
@@ -476,7 +476,7 @@ TEST(FrameExchangeOnAPacedLine, SynRenewalsEndAtTheSendDeadlineCountedFromTheFra
     FailureOf([&] { ExchangeFrame(line.link, 42, Bytes(496, 'x')); });
 
     EXPECT_EQ(line.printer.received().size(), 1u);
-    const uint64_t sentAt = start + platform::SendTimeMs(512, 1200);
+    const uint64_t sentAt = start + line::SendTimeMs(512, 1200);
     EXPECT_GE(line.services.clock.NowMs(), sentAt + 15000);
     EXPECT_LT(line.services.clock.NowMs(), sentAt + 15000 + 35);
 }
@@ -546,7 +546,7 @@ TEST(LineTiming, WireTimeIsTenBitsAByteRoundedUp) {
         {512, 9600, 534}, {16, 115200, 2}, {512, 115200, 45}, {115, 115200, 10},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::WireTimeMs(c.bytes, c.baud), c.ms) << c.bytes << " at " << c.baud;
+        EXPECT_EQ(line::WireTimeMs(c.bytes, c.baud), c.ms) << c.bytes << " at " << c.baud;
     }
 }
 
@@ -557,12 +557,12 @@ TEST(LineTiming, WriteBoundStaysOneSecondFromTenThousandBaudUpAndAlwaysCoversThe
     } cases[] = {{1200, 8},  {2400, 4},  {4800, 2},  {9600, 1},  {9999, 1},
                  {10000, 1}, {10001, 0}, {19200, 0}, {57600, 0}, {115200, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::WriteTimeoutPerByteMs(c.baud), c.perByteMs) << c.baud;
+        EXPECT_EQ(line::WriteTimeoutPerByteMs(c.baud), c.perByteMs) << c.baud;
     }
-    EXPECT_EQ(platform::WriteBoundMs(512, 115200), 1000u);
+    EXPECT_EQ(line::WriteBoundMs(512, 115200), 1000u);
     for (uint32_t baud = 1200; baud <= 115200; ++baud) {
         // The longest frame and the margin leave the port well inside the bound, at any speed.
-        ASSERT_GT(platform::WriteBoundMs(512, baud), platform::SendTimeMs(512, baud)) << baud;
+        ASSERT_GT(line::WriteBoundMs(512, baud), line::SendTimeMs(512, baud)) << baud;
     }
 }
 
@@ -580,9 +580,9 @@ TEST_F(FrameExchange, ProbeSendsOnceAndWaitsOnlyTheQuietPeriodGiven) {
     EXPECT_FALSE(ProbeFrame(link, 45, {}, 90).has_value());
     EXPECT_EQ(printer.received().size(), 1U);
     // The wait counts from the moment the 16-byte status request has left the port.
-    const uint64_t leftAt = start + platform::SendTimeMs(16, link->baudRate());
+    const uint64_t leftAt = start + line::SendTimeMs(16, link->baudRate());
     EXPECT_GE(Now(), leftAt + 90U);
-    EXPECT_LT(Now(), leftAt + 90U + platform::kReadTimeoutMs);
+    EXPECT_LT(Now(), leftAt + 90U + line::kReadTimeoutMs);
 
     const auto reply = ProbeFrame(link, 45, {}, 90);
     ASSERT_TRUE(reply.has_value());

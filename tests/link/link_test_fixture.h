@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/driver_error.h"
+#include "line/line_timing.h"
 #include "link/printer_link.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
@@ -17,13 +18,12 @@ namespace quorin::testing {
 
 // The fake reads in steps of the read timeout: the first step at or after `ms`.
 constexpr uint64_t OnReadStep(uint64_t ms) {
-    return (ms + platform::kReadTimeoutMs - 1) / platform::kReadTimeoutMs *
-           platform::kReadTimeoutMs;
+    return (ms + line::kReadTimeoutMs - 1) / line::kReadTimeoutMs * line::kReadTimeoutMs;
 }
 
 // A status request (16 bytes) has surely left the port this long after its write began, at the
 // speed the tests open their lines at unless they say otherwise.
-constexpr uint64_t kStatusFrameSentMs = platform::SendTimeMs(16, 115200);
+constexpr uint64_t kStatusFrameSentMs = line::SendTimeMs(16, 115200);
 
 // Attaches `printer` to COM7 of `services` and opens a link to it.
 inline PrinterLink AttachedLink(FakeLinkServices& services, VirtualPrinter& printer,
@@ -35,7 +35,7 @@ inline PrinterLink AttachedLink(FakeLinkServices& services, VirtualPrinter& prin
 // A link that a test opens when it chooses, and uses as a PrinterLink from then on.
 class LinkOpenedLater {
 public:
-    void Open(platform::LinkServices& services, std::u16string_view port, uint32_t baudRate) {
+    void Open(line::LinkServices& services, std::u16string_view port, uint32_t baudRate) {
         link_.reset();
         link_.emplace(services, port, baudRate);
     }

@@ -17,7 +17,7 @@
 #include "line_speed_probe.h"
 #include "link/printer_connection.h"
 #include "link_test_fixture.h"
-#include "platform/posix/serial_device.h"
+#include "platform/posix/terminal_device.h"
 #include "support/pty_host.h"
 #include "support/pty_printer.h"
 
@@ -25,7 +25,6 @@ namespace quorin::testing {
 namespace {
 
 std::u16string AsciiText(const std::string& text) { return {text.begin(), text.end()}; }
-
 
 // Whether the terminal refuses further opens (1) or not (0); -1 when it cannot tell.
 int ExclusiveMode(int fd) {
@@ -112,7 +111,7 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
     const int observer = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(observer, 0);
     for (uint32_t speed : {1200u, 9600u, 12345u, 115200u, 100000u, 1201u}) {
-        const auto port = platform::OpenSerialDevice(line.devicePath(), speed);
+        const auto port = platform::OpenTerminalDevice(line.devicePath(), speed);
         EXPECT_EQ(ReadLineSpeed(observer), speed);
         termios settings{};
         ASSERT_EQ(tcgetattr(observer, &settings), 0);
@@ -131,14 +130,14 @@ TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
-    std::unique_ptr<platform::SerialPort> port = platform::OpenSerialDevice(slave, 9600);
+    std::unique_ptr<line::PrinterLine> port = platform::OpenTerminalDevice(slave, 9600);
     // The far end goes away: from now on every read of the line returns 0 at once.
     close(master);
 
     // However fast reads may come back, each waits out its read timeout, so a span of the
     // system's own time holds only as many of them as read timeouts fit into it (a spinning
     // read would make thousands).
-    platform::TickClock& clock = platform::SystemLinkServices().Clock();
+    platform::TickClock& clock = line::SystemLinkServices().Clock();
     constexpr uint64_t kSpanMs = 200;
     const uint64_t end = clock.NowMs() + kSpanMs;
     int reads = 0;
@@ -147,7 +146,7 @@ TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
         EXPECT_FALSE(port->ReadByte(byte));
         ++reads;
     }
-    EXPECT_LE(reads, static_cast<int>(kSpanMs / platform::kReadTimeoutMs) + 1);
+    EXPECT_LE(reads, static_cast<int>(kSpanMs / line::kReadTimeoutMs) + 1);
 }
 
 TEST(PtyPort, SystemPortsOpenATerminalGivenByItsPath) {
@@ -157,7 +156,7 @@ TEST(PtyPort, SystemPortsOpenATerminalGivenByItsPath) {
     PtyPrinter line(printer);
     ASSERT_TRUE(line.ready());
     line.Start();
-    AddIn component(&platform::SystemLinkServices());
+    AddIn component(&line::SystemLinkServices());
     HostCalls host(component);
     const std::u16string device = AsciiText(line.devicePath());
 
@@ -203,7 +202,7 @@ TEST(PosixPorts, ComNamesStandForTheSerialDevicesCountedFromZero) {
 
 TEST(PosixPorts, PortWithoutADeviceFailsWithTheSystemCode) {
     const DriverError error =
-        FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"COM65535", 115200); });
+        FailureOf([] { line::SystemLinkServices().OpenLine(u"COM65535", 115200); });
     EXPECT_EQ(error.message(), u"Не удалось открыть /dev/ttyS65534 (Linux 2)")
         << Utf8(error.message());
     EXPECT_EQ(error.code(), -1);
@@ -211,15 +210,15 @@ TEST(PosixPorts, PortWithoutADeviceFailsWithTheSystemCode) {
 
 TEST(PosixPorts, DeviceThatIsNoTerminalCannotServeAsAPort) {
     const DriverError error =
-        FailureOf([] { platform::SystemLinkServices().OpenSerialPort(u"/dev/null", 115200); });
+        FailureOf([] { line::SystemLinkServices().OpenLine(u"/dev/null", 115200); });
     EXPECT_EQ(error.message(),
               u"Не удалось открыть /dev/null (Linux " + FormatUnsignedDecimal(ENOTTY) + u")")
         << Utf8(error.message());
 }
 
 TEST(PosixPorts, MissingDevicePathFailsNamingTheFile) {
-    const DriverError error = FailureOf(
-        [] { platform::SystemLinkServices().OpenSerialPort(u"/dev/serial/by-id/none", 9600); });
+    const DriverError error =
+        FailureOf([] { line::SystemLinkServices().OpenLine(u"/dev/serial/by-id/none", 9600); });
     EXPECT_EQ(error.message(), u"Не удалось открыть /dev/serial/by-id/none (Linux 2)")
         << Utf8(error.message());
 }

@@ -15,7 +15,7 @@
 #include "addin/add_in.h"
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "support/host_fixture.h"
 #include "support/pty_host.h"
 
@@ -114,7 +114,7 @@ TEST(LoopbackSockets, ARefusedConnectNamesTheServerAndErrno) {
             url = closed.Url(u"rfc2217");
             endpoint = closed.Endpoint();
             const DriverError error =
-                FailureOf([&] { platform::SystemLinkServices().OpenSerialPort(url, 9600); });
+                FailureOf([&] { line::SystemLinkServices().OpenLine(url, 9600); });
             EXPECT_EQ(Utf8(error.message()),
                       Utf8(u"Не удалось подключиться к " + endpoint + u" (Linux " +
                            FormatUnsignedDecimal(ECONNREFUSED) + u")"));
@@ -127,8 +127,7 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         LoopbackSocket server(false, true);
         ASSERT_TRUE(server.ready());
-        const auto port =
-            platform::SystemLinkServices().OpenSerialPort(server.Url(u"socket"), 9600);
+        const auto port = line::SystemLinkServices().OpenLine(server.Url(u"socket"), 9600);
         const int accepted = server.Accept();
         ASSERT_GE(accepted, 0);
         if (reset) {
@@ -159,7 +158,7 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
 TEST(LoopbackSockets, AServerThatAcceptsAndNeverAnswersFailsWithinItsLimits) {
     LoopbackSocket server(false, true);
     ASSERT_TRUE(server.ready());
-    AddIn component(&platform::SystemLinkServices());
+    AddIn component(&line::SystemLinkServices());
     HostCalls host(component);
     const struct {
         std::u16string scheme;

@@ -15,7 +15,7 @@
 
 #include "common/driver_error.h"
 #include "common/unicode_text.h"
-#include "platform/posix/serial_device.h"
+#include "platform/posix/terminal_device.h"
 
 namespace quorin::testing {
 namespace {
@@ -120,7 +120,7 @@ TEST(SerialDeviceCalls, OpeningSetsTheLineUpClearsDtrAndRtsThenEmptiesBothBuffer
     };
     for (const Case& c : cases) {
         ScriptedKernel kernel;
-        auto port = platform::OpenSerialDevice(kDevice, c.speed, kernel);
+        auto port = platform::OpenTerminalDevice(kDevice, c.speed, kernel);
         EXPECT_EQ(kernel.log, c.calls) << c.speed << " baud";
         kernel.log.clear();
         port.reset();
@@ -176,10 +176,10 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
         SCOPED_TRACE(std::string(c.call) + " refused with errno " + std::to_string(c.code));
         ScriptedKernel kernel;
         kernel.refusals[c.call] = c.code;
-        std::unique_ptr<platform::SerialPort> port;
+        std::unique_ptr<line::PrinterLine> port;
         std::u16string message;
         try {
-            port = platform::OpenSerialDevice(kDevice, 9600, kernel);
+            port = platform::OpenTerminalDevice(kDevice, 9600, kernel);
         } catch (const DriverError& error) {
             message = error.message();
         }

@@ -62,10 +62,10 @@ TEST(PortOpenRefusal, ReadsThePortAndTheSystemCodeOutOfTheDriversMessage) {
         {u"/dev/ttyACM0", 4294967295U},
     };
     for (const Case& c : cases) {
-        const std::optional<platform::SystemFailure> refusal =
+        const std::optional<SystemFailure> refusal =
             PortOpenRefusal(messages::PortOpenFailed(c.port, c.code));
         ASSERT_TRUE(refusal.has_value()) << c.code;
-        EXPECT_EQ(refusal->operation, platform::SystemOperation::OpenPort);
+        EXPECT_EQ(refusal->operation, SystemOperation::OpenPort);
         EXPECT_EQ(refusal->port, c.port);
         EXPECT_EQ(refusal->code, c.code);
     }

@@ -19,9 +19,9 @@ using quorin::testing::FaultKind;
 using quorin::testing::VirtualPrinter;
 
 // The driver's own link on a virtual printer and clock, every byte of it traced.
-class TracedLine {
+class TracedLink {
 public:
-    explicit TracedLine(const Words& words = kEnglishWords)
+    explicit TracedLink(const Words& words = kEnglishWords)
         : trace_(words, services_.clock,
                  [this](std::string_view line) { lines_.emplace_back(line); }),
           link(OpenTracedLink()) {}
@@ -41,11 +41,11 @@ public:
     }
 
 private:
-    // The port is opened at 9600 while the link keeps counting frames at 115200.
+    // The line is opened at 9600 while the link keeps counting frames at 115200.
     PrinterLink OpenTracedLink() {
         services_.Attach(u"COM7", printer);
-        return PrinterLink(TracedPort(services_.OpenSerialPort(u"COM7", 9600), trace_),
-                           services_.clock, 115200, 100);
+        return PrinterLink(TracedLine(services_.OpenLine(u"COM7", 9600), trace_), services_.clock,
+                           115200, 100);
     }
 
     // Declared first so it outlives the port the link holds.
@@ -59,7 +59,7 @@ public:
 };
 
 TEST(FrameTrace, ShowsEachFrameWithItsTimeBytesAndMeaning) {
-    TracedLine line;
+    TracedLink line;
     line.printer.columns = "48";
     ExecuteCommand(line.link, 255, "PrintColumns\t0\t\t");
     const std::vector<std::string> lines = line.Lines();
@@ -78,7 +78,7 @@ TEST(FrameTrace, ShowsEachFrameWithItsTimeBytesAndMeaning) {
 }
 
 TEST(FrameTrace, NamesEveryWayAnExchangeGoesWrong) {
-    TracedLine line;
+    TracedLink line;
     line.printer.Then(
         quorin::testing::NoiseThen(std::string("\x7e\x00\xff", 3), quorin::testing::Nak()));
     line.printer.Then(
@@ -118,7 +118,7 @@ TEST(FrameTrace, NamesEveryWayAnExchangeGoesWrong) {
 }
 
 TEST(FrameTrace, ShowsTextInItsCodePageAndBarcodeValuesAsUtf8OrHex) {
-    TracedLine line;
+    TracedLink line;
     ExecuteCommand(line.link, 42, quorin::testing::Cp1251(u"Итого\t") + "0\t");
     ExecuteCommand(line.link, 84, "4\tЧек\t");
     ExecuteCommand(line.link, 84, "4\t\xD7\xE5\xEA\t");
@@ -133,7 +133,7 @@ TEST(FrameTrace, ShowsTextInItsCodePageAndBarcodeValuesAsUtf8OrHex) {
 }
 
 TEST(FrameTrace, ReportsAFrameTheLineCutOffAndSpeaksRussianByDefault) {
-    TracedLine line(kRussianWords);
+    TracedLink line(kRussianWords);
     line.printer.Otherwise([](const quorin::testing::ReceivedFrame&, VirtualPrinter&) {
         return std::vector<quorin::testing::Emission>{{5, "\x01\x30\x30\x34"}};
     });

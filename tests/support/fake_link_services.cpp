@@ -1,7 +1,8 @@
 #include "support/fake_link_services.h"
 
+#include "common/system_failure.h"
 #include "core/line_pace.h"
-#include "platform/system_failure.h"
+#include "line/line_timing.h"
 
 namespace quorin::testing {
 
@@ -13,10 +14,10 @@ constexpr uint32_t kWriteTimedOut = 1460;
 }  // namespace
 
 // One open port of the fake: the line to one virtual printer.
-class FakeSerialPort final : public platform::SerialPort {
+class FakePrinterLine final : public line::PrinterLine {
 public:
-    FakeSerialPort(FakeLinkServices& services, std::u16string_view comPort, VirtualPrinter& printer,
-                   uint32_t baudRate)
+    FakePrinterLine(FakeLinkServices& services, std::u16string_view comPort,
+                    VirtualPrinter& printer, uint32_t baudRate)
         : services_(services),
           comPort_(comPort),
           printer_(printer),
@@ -26,16 +27,15 @@ public:
             fromPrinter_.SetSpeed(baudRate);
         }
     }
-    FakeSerialPort(const FakeSerialPort&) = delete;
-    FakeSerialPort& operator=(const FakeSerialPort&) = delete;
-    ~FakeSerialPort() override { services_.Release(comPort_); }
+    FakePrinterLine(const FakePrinterLine&) = delete;
+    FakePrinterLine& operator=(const FakePrinterLine&) = delete;
+    ~FakePrinterLine() override { services_.Release(comPort_); }
 
     bool ReadByte(uint8_t& byte) override {
         if (services_.readFailureCode) {
-            platform::RaiseSystemFailure(platform::SystemOperation::ReadPort, {},
-                                         *services_.readFailureCode);
+            RaiseSystemFailure(SystemOperation::ReadPort, {}, *services_.readFailureCode);
         }
-        const uint64_t until = services_.clock.NowMs() + platform::kReadTimeoutMs;
+        const uint64_t until = services_.clock.NowMs() + line::kReadTimeoutMs;
         // A byte the printer put on the line reaches the host once the line has carried it.
         const std::optional<uint64_t> put = printer_.NextDue();
         uint64_t at = 0;
@@ -43,18 +43,19 @@ public:
             services_.clock.AdvanceTo(fromPrinter_.Carry(1, at));
             return true;
         }
-        services_.clock.Advance(platform::kReadTimeoutMs);
+        services_.clock.Advance(line::kReadTimeoutMs);
         return false;
     }
 
-    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
         if (services_.failWrites) {
-            return platform::SystemFailure{platform::SystemOperation::WritePort, {}, kWriteTimedOut};
+            return SystemFailure{SystemOperation::WritePort, {}, kWriteTimedOut};
         }
         const uint64_t now = services_.clock.NowMs();
         const uint64_t arrived = toPrinter_.Carry(bytes.size(), now);
-        printer_.Receive(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                         now, arrived);
+        printer_.Receive(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), now,
+            arrived);
         if (waitForDrain_) services_.clock.AdvanceTo(arrived);
         return std::nullopt;
     }
@@ -68,26 +69,26 @@ private:
     vprinter::LinePace fromPrinter_;
 };
 
-std::unique_ptr<platform::SerialPort> FakeLinkServices::OpenSerialPort(std::u16string_view comPort, uint32_t baudRate) {
+std::unique_ptr<line::PrinterLine> FakeLinkServices::OpenLine(std::u16string_view comPort,
+                                                              uint32_t baudRate) {
     if (refuseOpenCode) {
-        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, *refuseOpenCode);
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, *refuseOpenCode);
     }
     const auto printer = printers_.find(comPort);
     if (printer == printers_.end()) {
-        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, kNoSuchPort);
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, kNoSuchPort);
     }
     if (Holds(comPort)) {
-        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, kPortInUse);
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, kPortInUse);
     }
     if (refuseConfigureCode) {
-        platform::RaiseSystemFailure(platform::SystemOperation::SetUpPort, comPort,
-                                     *refuseConfigureCode);
+        RaiseSystemFailure(SystemOperation::SetUpPort, comPort, *refuseConfigureCode);
     }
     printer->second->DropPending();
     held_.emplace(comPort);
     ++opens;
     lastBaudRate = baudRate;
-    return std::make_unique<FakeSerialPort>(*this, comPort, *printer->second, baudRate);
+    return std::make_unique<FakePrinterLine>(*this, comPort, *printer->second, baudRate);
 }
 
 void FakeLinkServices::Release(const std::u16string& comPort) {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_printer.h"
 
@@ -28,7 +28,7 @@ enum class LinePace {
     kDrained,
 };
 
-class FakeLinkServices final : public platform::LinkServices {
+class FakeLinkServices final : public line::LinkServices {
 public:
     explicit FakeLinkServices(uint64_t startMs = 1000000) : clock(startMs) {}
 
@@ -36,8 +36,8 @@ public:
         printers_[comPort] = &printer;
     }
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort,
-                                                         uint32_t baudRate) override;
+    std::unique_ptr<line::PrinterLine> OpenLine(std::u16string_view comPort,
+                                                uint32_t baudRate) override;
     platform::TickClock& Clock() override { return clock; }
 
     bool Holds(std::u16string_view comPort) const { return held_.count(comPort) != 0; }
@@ -56,7 +56,7 @@ public:
     uint32_t lastBaudRate = 0;
 
 private:
-    friend class FakeSerialPort;
+    friend class FakePrinterLine;
     void Release(const std::u16string& comPort);
 
     std::map<std::u16string, VirtualPrinter*, std::less<>> printers_;

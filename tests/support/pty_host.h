@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "addin/add_in.h"
-#include "platform/posix/serial_device.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
+#include "platform/posix/terminal_device.h"
 #include "support/host_fixture.h"
 #include "support/pty_printer.h"
 

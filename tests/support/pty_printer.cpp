@@ -12,8 +12,8 @@
 
 #include "common/driver_error.h"
 #include "common/messages.h"
-#include "platform/posix/serial_device.h"
-#include "platform/system_failure.h"
+#include "common/system_failure.h"
+#include "platform/posix/terminal_device.h"
 
 namespace quorin::testing {
 
@@ -102,16 +102,16 @@ void PtyPrinter::Serve() {
     }
 }
 
-std::unique_ptr<platform::SerialPort> PtyLinkServices::OpenSerialPort(std::u16string_view comPort,
-                                                                      uint32_t baudRate) {
+std::unique_ptr<line::PrinterLine> PtyLinkServices::OpenLine(std::u16string_view comPort,
+                                                             uint32_t baudRate) {
     const auto found = devicePaths_.find(comPort);
     if (found == devicePaths_.end()) {
-        platform::RaiseSystemFailure(platform::SystemOperation::OpenPort, comPort, ENOENT);
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
     }
-    return platform::OpenSerialDevice(found->second, baudRate);
+    return platform::OpenTerminalDevice(found->second, baudRate);
 }
 
-platform::TickClock& PtyLinkServices::Clock() { return platform::SystemLinkServices().Clock(); }
+platform::TickClock& PtyLinkServices::Clock() { return line::SystemLinkServices().Clock(); }
 
 bool IsBusyPortMessage(const std::string& devicePath, const std::u16string& message) {
     const std::u16string device(devicePath.begin(), devicePath.end());

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "support/virtual_printer.h"
 
 namespace quorin::testing {
@@ -51,15 +51,17 @@ private:
 
 // COM ports that are pseudo-terminals, through the driver's real POSIX port code; any other name
 // does not exist. Time is the system's own. Opening is safe from several threads at once.
-class PtyLinkServices final : public platform::LinkServices {
+class PtyLinkServices final : public line::LinkServices {
 public:
     explicit PtyLinkServices(std::map<std::u16string, std::string, std::less<>> devicePaths)
         : devicePaths_(std::move(devicePaths)) {}
     // COM7 alone.
     explicit PtyLinkServices(std::string devicePath)
-        : PtyLinkServices(std::map<std::u16string, std::string, std::less<>>{{u"COM7", std::move(devicePath)}}) {}
+        : PtyLinkServices(std::map<std::u16string, std::string, std::less<>>{
+              {u"COM7", std::move(devicePath)}}) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort, uint32_t baudRate) override;
+    std::unique_ptr<line::PrinterLine> OpenLine(std::u16string_view comPort,
+                                                uint32_t baudRate) override;
     platform::TickClock& Clock() override;
 
 private:

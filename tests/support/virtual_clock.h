@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/serial_port.h"
+#include "platform/system_clock.h"
 
 namespace quorin::testing {
 

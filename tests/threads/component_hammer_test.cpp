@@ -52,7 +52,7 @@ std::u16string ReceiptDocument(const std::string& name) {
 
 // One component as a host holds it; its allocator is used only under the component's lock.
 struct HostComponent {
-    explicit HostComponent(platform::LinkServices& links) : component(&links) {
+    explicit HostComponent(line::LinkServices& links) : component(&links) {
         component.setMemManager(&memory);
     }
 
@@ -150,7 +150,8 @@ TEST(ComponentHammer, HostThreadsOnSeveralComponentsPrintEveryReceiptOnceAndWhol
                         // Another thread of this component, or the other component on this
                         // printer, holds the port; the message may already be a later call's.
                         const std::u16string message = host.LastErrorMessage();
-                        EXPECT_TRUE(message.empty() || IsBusyPortMessage(devicePaths.at(port), message))
+                        EXPECT_TRUE(message.empty() ||
+                                    IsBusyPortMessage(devicePaths.at(port), message))
                             << Utf8(message);
                         continue;
                     }

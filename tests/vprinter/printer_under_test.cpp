@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "common/driver_error.h"
-#include "platform/posix/serial_device.h"
+#include "platform/posix/terminal_device.h"
 #include "support/host_fixture.h"
 
 extern char** environ;
@@ -204,8 +204,8 @@ std::string PrinterUnderTest::Read(std::size_t count) {
 std::string PrinterUnderTest::Exchange(std::uint16_t command, const std::string& data) {
     try {
         if (!link_) {
-            link_.emplace(quorin::platform::OpenSerialDevice(slave_path_, baud_),
-                          quorin::platform::SystemLinkServices().Clock(), baud_,
+            link_.emplace(quorin::platform::OpenTerminalDevice(slave_path_, baud_),
+                          quorin::line::SystemLinkServices().Clock(), baud_,
                           quorin::frame::kFirstSequence);
         }
         return quorin::ExchangeFrame(*link_, command, data).data;

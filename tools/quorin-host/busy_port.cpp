@@ -45,7 +45,7 @@ std::string NameHolders(const std::vector<PortHolder>& holders, const Words& wor
     return names;
 }
 
-std::optional<platform::SystemFailure> PortOpenRefusal(std::u16string_view message) {
+std::optional<SystemFailure> PortOpenRefusal(std::u16string_view message) {
     // The port runs from the end of the text before the catalogue's first mark to the last " (",
     // the code from there to the closing parenthesis; the catalogue's own text for that port and
     // code must then be the message, whole.
@@ -61,8 +61,7 @@ std::optional<platform::SystemFailure> PortOpenRefusal(std::u16string_view messa
     const size_t digits = tail.find_last_not_of(u"0123456789") + 1;
     const std::optional<uint32_t> code = ParseDecimalDigits(tail.substr(digits));
     if (!code || messages::PortOpenFailed(port, *code) != message) return std::nullopt;
-    return platform::SystemFailure{platform::SystemOperation::OpenPort, std::u16string(port),
-                                   *code};
+    return SystemFailure{SystemOperation::OpenPort, std::u16string(port), *code};
 }
 
 }  // namespace quorin::hostcli

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/system_failure.h"
 #include "host_words.h"
-#include "platform/system_failure.h"
 
 namespace quorin::hostcli {
 
@@ -26,6 +26,6 @@ std::string NameHolders(const std::vector<PortHolder>& holders, const Words& wor
 // The add-in hands over nothing but its message: the refusal behind a message that says a port
 // could not be opened, recognised by the catalogue's own text for it. Nothing for any other
 // message.
-std::optional<platform::SystemFailure> PortOpenRefusal(std::u16string_view message);
+std::optional<SystemFailure> PortOpenRefusal(std::u16string_view message);
 
 }  // namespace quorin::hostcli

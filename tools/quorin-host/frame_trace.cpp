@@ -102,9 +102,9 @@ std::string ShowFields(std::string_view data, int32_t command) {
     return text;
 }
 
-class TracingPort final : public platform::SerialPort {
+class TracingPort final : public line::PrinterLine {
 public:
-    TracingPort(std::unique_ptr<platform::SerialPort> port, FrameTrace& trace)
+    TracingPort(std::unique_ptr<line::PrinterLine> port, FrameTrace& trace)
         : port_(std::move(port)), trace_(trace) {}
 
     bool ReadByte(uint8_t& byte) override {
@@ -113,15 +113,15 @@ public:
         return read;
     }
 
-    std::optional<platform::SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
-        std::optional<platform::SystemFailure> refused = port_->WriteAll(bytes);
+    std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        std::optional<SystemFailure> refused = port_->WriteAll(bytes);
         trace_.Sent(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                     !refused);
         return refused;
     }
 
 private:
-    std::unique_ptr<platform::SerialPort> port_;
+    std::unique_ptr<line::PrinterLine> port_;
     FrameTrace& trace_;
 };
 
@@ -278,8 +278,8 @@ void FrameTrace::Flush() {
     }
 }
 
-std::unique_ptr<platform::SerialPort> TracedPort(std::unique_ptr<platform::SerialPort> port,
-                                                 FrameTrace& trace) {
+std::unique_ptr<line::PrinterLine> TracedLine(std::unique_ptr<line::PrinterLine> port,
+                                              FrameTrace& trace) {
     return std::make_unique<TracingPort>(std::move(port), trace);
 }
 

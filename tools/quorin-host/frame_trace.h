@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "host_words.h"
-#include "platform/serial_port.h"
+#include "line/printer_line.h"
+#include "platform/system_clock.h"
 
 namespace quorin::hostcli {
 
@@ -51,7 +52,7 @@ private:
 };
 
 // A serial port whose every write and every byte read also go to a trace.
-std::unique_ptr<platform::SerialPort> TracedPort(std::unique_ptr<platform::SerialPort> port,
-                                                 FrameTrace& trace);
+std::unique_ptr<line::PrinterLine> TracedLine(std::unique_ptr<line::PrinterLine> port,
+                                              FrameTrace& trace);
 
 }  // namespace quorin::hostcli

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "busy_port.h"
-#include "platform/serial_port.h"
+#include "line/printer_line.h"
 
 namespace quorin::hostcli {
 
@@ -45,7 +45,7 @@ std::vector<std::string> SystemSerialPorts();
 
 // Opens a port by the name a technician gives: COMn as the driver does, or on Linux a device
 // path. Raises the driver's port errors.
-std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate);
+std::unique_ptr<line::PrinterLine> OpenNamedPort(const std::string& name, uint32_t baudRate);
 
 enum class PortTrouble { kAbsent, kBusy, kOther };
 PortTrouble ClassifyPortFailure(uint32_t systemCode);

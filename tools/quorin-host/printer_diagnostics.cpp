@@ -32,16 +32,16 @@ constexpr uint64_t kBitsPerByte = 10;  // start bit, eight data bits, stop bit
 
 // The ports the driver's link opens: COMn as the driver does, device paths on Linux, each
 // optionally traced.
-class DiagnosticLinkServices final : public platform::LinkServices {
+class DiagnosticLinkServices final : public line::LinkServices {
 public:
     explicit DiagnosticLinkServices(FrameTrace* trace = nullptr) : trace_(trace) {}
 
-    std::unique_ptr<platform::SerialPort> OpenSerialPort(std::u16string_view comPort,
-                                                         uint32_t baudRate) override {
+    std::unique_ptr<line::PrinterLine> OpenLine(std::u16string_view comPort,
+                                                uint32_t baudRate) override {
         auto port = OpenNamedPort(EncodeUtf8(comPort), baudRate);
-        return trace_ != nullptr ? TracedPort(std::move(port), *trace_) : std::move(port);
+        return trace_ != nullptr ? TracedLine(std::move(port), *trace_) : std::move(port);
     }
-    platform::TickClock& Clock() override { return platform::SystemLinkServices().Clock(); }
+    platform::TickClock& Clock() override { return line::SystemLinkServices().Clock(); }
 
 private:
     FrameTrace* trace_;
@@ -53,8 +53,8 @@ std::u16string Wide(const std::string& text) {
 }
 
 // Nobody when the refusal is not that of a busy port.
-std::vector<PortHolder> BusyPortHolders(const platform::SystemFailure& failure) {
-    if (failure.operation != platform::SystemOperation::OpenPort ||
+std::vector<PortHolder> BusyPortHolders(const SystemFailure& failure) {
+    if (failure.operation != SystemOperation::OpenPort ||
         ClassifyPortFailure(failure.code) != PortTrouble::kBusy) {
         return {};
     }
@@ -142,15 +142,14 @@ PortFinding ScanPort(const std::string& port, const std::vector<uint32_t>& speed
         try {
             opened.emplace(services, Wide(port), speed);
         } catch (const DriverError& error) {
-            const std::optional<platform::SystemFailure>& failure = error.systemFailure();
+            const std::optional<SystemFailure>& failure = error.systemFailure();
             // A speed the port cannot take says nothing about the others.
-            if (failure && failure->operation == platform::SystemOperation::SetUpPort) continue;
+            if (failure && failure->operation == SystemOperation::SetUpPort) continue;
             const std::string reason = EncodeUtf8(error.message());
             // Only a local port's refusal says absent or busy; a serial server's is shown as it is.
-            const PortTrouble trouble =
-                failure && failure->operation == platform::SystemOperation::OpenPort
-                    ? ClassifyPortFailure(failure->code)
-                    : PortTrouble::kOther;
+            const PortTrouble trouble = failure && failure->operation == SystemOperation::OpenPort
+                                            ? ClassifyPortFailure(failure->code)
+                                            : PortTrouble::kOther;
             if (trouble == PortTrouble::kAbsent) return {Fill(words.scanAbsent, {label}), false};
             if (trouble == PortTrouble::kBusy) {
                 const std::vector<PortHolder> holders = BusyPortHolders(*failure);
@@ -213,14 +212,14 @@ std::string DescribeBlockingBit(const Words& words, size_t byte, int bit) {
 
 }  // namespace
 
-void ComplainOfPortHolders(const platform::SystemFailure& failure, const Words& words) {
+void ComplainOfPortHolders(const SystemFailure& failure, const Words& words) {
     const std::vector<PortHolder> holders = BusyPortHolders(failure);
     if (holders.empty()) return;
     Complain(Fill(words.portHeldBy, {EncodeUtf8(failure.port), NameHolders(holders, words)}));
 }
 
 int ScanForPrinters(const HostRequest& request, const Words& words) {
-    platform::TickClock& clock = platform::SystemLinkServices().Clock();
+    platform::TickClock& clock = line::SystemLinkServices().Clock();
     const uint64_t start = clock.NowMs();
     const std::vector<std::string> ports =
         request.scanPorts.empty() ? SystemSerialPorts() : request.scanPorts;
@@ -265,7 +264,7 @@ int ShowPrinterStatus(const HostRequest& request, const Words& words) {
     if (!settings) return kExitDriverFailure;
     std::optional<FrameTrace> trace;
     if (request.trace) {
-        trace.emplace(words, platform::SystemLinkServices().Clock(), TraceToOutput());
+        trace.emplace(words, line::SystemLinkServices().Clock(), TraceToOutput());
     }
     DiagnosticLinkServices services(trace ? &*trace : nullptr);
     std::string status;
@@ -315,7 +314,7 @@ int ShowPrinterStatus(const HostRequest& request, const Words& words) {
 int TraceDeviceTest(const HostRequest& request, const Words& words) {
     std::optional<DriverSettings> settings = SettingsFrom(request, words);
     if (!settings) return kExitDriverFailure;
-    FrameTrace trace(words, platform::SystemLinkServices().Clock(), TraceToOutput());
+    FrameTrace trace(words, line::SystemLinkServices().Clock(), TraceToOutput());
     DiagnosticLinkServices services(&trace);
     try {
         CheckCutterFeed(*settings);
@@ -336,7 +335,7 @@ int TraceDeviceTest(const HostRequest& request, const Words& words) {
 int TracePrint(const HostRequest& request, const Words& words, const std::u16string& document) {
     std::optional<DriverSettings> settings = SettingsFrom(request, words);
     if (!settings) return kExitDriverFailure;
-    FrameTrace trace(words, platform::SystemLinkServices().Clock(), TraceToOutput());
+    FrameTrace trace(words, line::SystemLinkServices().Clock(), TraceToOutput());
     DiagnosticLinkServices services(&trace);
     std::optional<PrinterConnection> connection;
     try {

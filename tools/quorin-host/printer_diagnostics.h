@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/system_failure.h"
 #include "host_command_line.h"
 #include "host_words.h"
-#include "platform/system_failure.h"
 
 namespace quorin::hostcli {
 
@@ -24,6 +24,6 @@ int TracePrint(const HostRequest& request, const Words& words, const std::u16str
 
 // After a failure report: when the driver could not open a port because it is busy, a line that
 // names the processes holding it, where the system can tell.
-void ComplainOfPortHolders(const platform::SystemFailure& failure, const Words& words);
+void ComplainOfPortHolders(const SystemFailure& failure, const Words& words);
 
 }  // namespace quorin::hostcli

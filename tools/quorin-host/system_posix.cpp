@@ -16,7 +16,8 @@
 #include "host_main.h"
 #include "host_system.h"
 #include "host_text.h"
-#include "platform/posix/serial_device.h"
+#include "line/line_opener.h"
+#include "platform/posix/terminal_device.h"
 
 namespace quorin::hostcli {
 
@@ -160,13 +161,13 @@ std::vector<std::string> SystemSerialPorts() {
     return ports;
 }
 
-std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate) {
+std::unique_ptr<line::PrinterLine> OpenNamedPort(const std::string& name, uint32_t baudRate) {
     size_t badOffset = 0;
     const std::u16string wide = DecodeUtf8(name, badOffset).value_or(u"?");
     if (!name.empty() && name.front() == '/') {
-        return platform::OpenSerialDevice(name, baudRate);
+        return platform::OpenTerminalDevice(name, baudRate);
     }
-    return platform::SystemLinkServices().OpenSerialPort(wide, baudRate);
+    return line::SystemLinkServices().OpenLine(wide, baudRate);
 }
 
 PortTrouble ClassifyPortFailure(uint32_t systemCode) {

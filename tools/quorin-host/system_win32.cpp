@@ -8,6 +8,7 @@
 
 #include "host_main.h"
 #include "host_system.h"
+#include "line/line_opener.h"
 
 namespace quorin::hostcli {
 
@@ -259,10 +260,9 @@ std::vector<std::string> SystemSerialPorts() {
     return result;
 }
 
-std::unique_ptr<platform::SerialPort> OpenNamedPort(const std::string& name, uint32_t baudRate) {
+std::unique_ptr<line::PrinterLine> OpenNamedPort(const std::string& name, uint32_t baudRate) {
     const std::wstring wide = Widen(name);
-    return platform::SystemLinkServices().OpenSerialPort(std::u16string(wide.begin(), wide.end()),
-                                                         baudRate);
+    return line::SystemLinkServices().OpenLine(std::u16string(wide.begin(), wide.end()), baudRate);
 }
 
 PortTrouble ClassifyPortFailure(uint32_t systemCode) {

@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <errno.h>
 
-#include "platform/posix/serial_device.h"
+#include "platform/posix/terminal_device.h"
 
 namespace quorin::platform {
 

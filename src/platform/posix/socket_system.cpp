@@ -63,7 +63,7 @@ private:
 class PosixSocketSystem final : public SocketSystem {
 public:
     std::variant<std::unique_ptr<Socket>, uint32_t> StartConnect(
-        const NetworkPortAddress& address) override {
+        const SocketAddress& address) override {
         const int family = address.isIpv6 ? AF_INET6 : AF_INET;
         const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
         if (fd < 0) return static_cast<uint32_t>(errno);

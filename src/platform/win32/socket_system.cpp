@@ -87,7 +87,7 @@ private:
 class Win32SocketSystem final : public SocketSystem {
 public:
     std::variant<std::unique_ptr<Socket>, uint32_t> StartConnect(
-        const NetworkPortAddress& address) override {
+        const SocketAddress& address) override {
         if (const int failure = StartWinsock(); failure != 0) {
             return static_cast<uint32_t>(failure);
         }

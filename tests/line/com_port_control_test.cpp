@@ -1,6 +1,6 @@
 // The driver's side of the RFC 2217 negotiation against what servers say.
 
-#include "platform/com_port_control.h"
+#include "line/com_port_control.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::string_literals;
 
-using platform::ComPortControl;
-using platform::telnet::TelnetCommand;
+using line::ComPortControl;
+using line::telnet::TelnetCommand;
 using Progress = ComPortControl::Progress;
 
 TelnetCommand Negotiation(uint8_t verb, uint8_t option) {

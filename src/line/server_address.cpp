@@ -1,11 +1,11 @@
-#include "platform/network_address.h"
+#include "line/server_address.h"
 
 #include <vector>
 
 #include "common/ascii_text.h"
 #include "common/decimal_text.h"
 
-namespace quorin::platform {
+namespace quorin::line {
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr size_t kIpv6Groups = 8;
 constexpr size_t kLongestBracketedIpv6 = 1 + 6 * 5 + 15 + 1;
 // Longer text names no server, and is refused before any more of it is read: a host may hand
 // over a value of any length.
-constexpr size_t kLongestNetworkPortName = kRfc2217Scheme.size() + kSchemeSeparator.size() +
-                                           kLongestBracketedIpv6 + 1 + kMaximumPortDigits;
+constexpr size_t kLongestServerPortName = kRfc2217Scheme.size() + kSchemeSeparator.size() +
+                                          kLongestBracketedIpv6 + 1 + kMaximumPortDigits;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -123,16 +123,16 @@ std::optional<uint16_t> ParsePort(std::u16string_view digits) {
 
 }  // namespace
 
-std::optional<NetworkPortAddress> ParseNetworkPortName(std::u16string_view text) {
-    if (text.size() > kLongestNetworkPortName) return std::nullopt;
+std::optional<ServerAddress> ParseServerAddress(std::u16string_view text) {
+    if (text.size() > kLongestServerPortName) return std::nullopt;
     const size_t separator = text.find(kSchemeSeparator);
     if (separator == std::u16string_view::npos) return std::nullopt;
     const std::u16string_view scheme = text.substr(0, separator);
-    NetworkPortAddress address;
+    ServerAddress address;
     if (EqualsIgnoringAsciiCase(scheme, kRfc2217Scheme)) {
-        address.scheme = NetworkScheme::kRfc2217;
+        address.scheme = ServerScheme::kRfc2217;
     } else if (EqualsIgnoringAsciiCase(scheme, kRawSocketScheme)) {
-        address.scheme = NetworkScheme::kRawSocket;
+        address.scheme = ServerScheme::kRawSocket;
     } else {
         return std::nullopt;
     }
@@ -143,20 +143,20 @@ std::optional<NetworkPortAddress> ParseNetworkPortName(std::u16string_view text)
     const std::optional<uint16_t> port = ParsePort(rest.substr(colon + 1));
     if (!port) return std::nullopt;
     if (host.size() >= 2 && host.front() == u'[' && host.back() == u']') {
-        address.isIpv6 = true;
-        if (!ParseIpv6(host.substr(1, host.size() - 2), address.bytes)) return std::nullopt;
-    } else if (!ParseIpv4(host, address.bytes.data())) {
+        address.socket.isIpv6 = true;
+        if (!ParseIpv6(host.substr(1, host.size() - 2), address.socket.bytes)) return std::nullopt;
+    } else if (!ParseIpv4(host, address.socket.bytes.data())) {
         return std::nullopt;
     }
-    address.port = *port;
+    address.socket.port = *port;
     address.endpoint = std::u16string(host) + u":" + FormatUnsignedDecimal(*port);
     return address;
 }
 
-std::u16string NetworkPortName(const NetworkPortAddress& address) {
-    std::u16string name(address.scheme == NetworkScheme::kRfc2217 ? kRfc2217Scheme
-                                                                  : kRawSocketScheme);
+std::u16string ServerPortName(const ServerAddress& address) {
+    std::u16string name(address.scheme == ServerScheme::kRfc2217 ? kRfc2217Scheme
+                                                                 : kRawSocketScheme);
     return name + std::u16string(kSchemeSeparator) + address.endpoint;
 }
 
-}  // namespace quorin::platform
+}  // namespace quorin::line

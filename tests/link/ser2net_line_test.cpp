@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "addin/add_in.h"
-#include "platform/serial_port.h"
+#include "line/line_opener.h"
 #include "support/host_fixture.h"
 #include "support/printer_program.h"
 #include "support/pty_host.h"
@@ -89,7 +89,7 @@ public:
     PrinterProgram& printer() { return *printer_; }
     Ser2netServer& server() { return *server_; }
 
-    AddIn component{&platform::SystemLinkServices()};
+    AddIn component{&line::SystemLinkServices()};
     HostCalls host{component};
 
 private:

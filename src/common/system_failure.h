@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorin::platform {
+namespace quorin {
 
-// What the platform asked of the operating system when it was refused.
+// What the driver asked of the operating system when it was refused.
 // (Not "ConfigurePort": Windows headers define that name as a macro.)
 // A network port connects to its serial server and receives from it where a local one opens and
 // reads.
@@ -22,8 +22,8 @@ enum class SystemOperation {
 // A refusal as the operating system gave it: the operation, the port the system was asked about
 // (the COM name on Windows, the device file on Linux, ADDRESS:PORT of a serial server; empty for a
 // local port's read or write) and the system's own code
-// (GetLastError on Windows, errno on Linux). The words for the user are made from it above the
-// platform, by the message catalogue.
+// (GetLastError on Windows, errno on Linux). The words for the user are made from it by the
+// message catalogue.
 struct SystemFailure {
     SystemOperation operation;
     std::u16string port;
@@ -38,4 +38,4 @@ struct SystemFailure {
 // platform defines it.
 extern const std::u16string_view kSystemName;
 
-}  // namespace quorin::platform
+}  // namespace quorin

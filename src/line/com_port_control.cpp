@@ -1,8 +1,8 @@
-#include "platform/com_port_control.h"
+#include "line/com_port_control.h"
 
 #include <algorithm>
 
-namespace quorin::platform {
+namespace quorin::line {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::string ComPortControl::LineSetUp() const {
     return out;
 }
 
-}  // namespace quorin::platform
+}  // namespace quorin::line

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "line/printer_line.h"
 #include "platform/posix/terminal_calls.h"
-#include "platform/serial_port.h"
 
 namespace quorin::platform {
 
@@ -14,10 +14,11 @@ namespace quorin::platform {
 // Empty when the name is of neither form.
 std::string SerialDevicePath(std::u16string_view comPort);
 
-// Opens `devicePath` exclusively and configures it; the failure messages quote the device file
-// and errno as the system code.
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate,
-                                             TerminalCalls& calls = SystemTerminalCalls());
+// Opens the terminal `devicePath` exclusively and configures it; the failure messages quote the
+// device file and errno as the system code.
+std::unique_ptr<line::PrinterLine> OpenTerminalDevice(const std::string& devicePath,
+                                                      uint32_t baudRate,
+                                                      TerminalCalls& calls = SystemTerminalCalls());
 
 // Sets a line speed that has no Bnnn constant; returns 0 or the errno of the failure.
 int ApplyCustomLineSpeed(TerminalCalls& calls, int fd, uint32_t baudRate);

@@ -1,4 +1,4 @@
-#include "platform/network_port.h"
+#include "line/network_line.h"
 
 #include <optional>
 #include <string>
@@ -8,11 +8,18 @@
 
 #include "common/driver_error.h"
 #include "common/messages.h"
-#include "platform/com_port_control.h"
-#include "platform/system_failure.h"
-#include "platform/telnet_codec.h"
+#include "common/system_failure.h"
+#include "line/com_port_control.h"
+#include "line/line_timing.h"
+#include "line/telnet_codec.h"
 
-namespace quorin::platform {
+namespace quorin::line {
+
+using platform::Socket;
+using platform::SocketIo;
+using platform::SocketSystem;
+using platform::SocketWait;
+using platform::TickClock;
 
 namespace {
 
@@ -23,19 +30,19 @@ std::span<const uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-class NetworkPort final : public SerialPort {
+class NetworkLine final : public PrinterLine {
 public:
-    NetworkPort(std::unique_ptr<Socket> socket, const NetworkPortAddress& address,
-                uint32_t baudRate, SocketSystem& sockets, TickClock& clock)
+    NetworkLine(std::unique_ptr<Socket> socket, const ServerAddress& address, uint32_t baudRate,
+                SocketSystem& sockets, TickClock& clock)
         : socket_(std::move(socket)),
           endpoint_(address.endpoint),
-          telnet_(address.scheme == NetworkScheme::kRfc2217),
+          telnet_(address.scheme == ServerScheme::kRfc2217),
           baudRate_(baudRate),
           sockets_(sockets),
           clock_(clock),
           control_(baudRate) {}
-    NetworkPort(const NetworkPort&) = delete;
-    NetworkPort& operator=(const NetworkPort&) = delete;
+    NetworkLine(const NetworkLine&) = delete;
+    NetworkLine& operator=(const NetworkLine&) = delete;
 
     bool ReadByte(uint8_t& byte) override {
         const uint64_t deadline = clock_.NowMs() + kReadTimeoutMs;
@@ -196,10 +203,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenNetworkPort(const NetworkPortAddress& address, uint32_t baudRate,
-                                            SocketSystem& sockets, TickClock& clock) {
+std::unique_ptr<PrinterLine> OpenNetworkLine(const ServerAddress& address, uint32_t baudRate,
+                                             SocketSystem& sockets, TickClock& clock) {
     const uint64_t start = clock.NowMs();
-    auto started = sockets.StartConnect(address);
+    auto started = sockets.StartConnect(address.socket);
     if (const uint32_t* code = std::get_if<uint32_t>(&started)) {
         RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint, *code);
     }
@@ -220,11 +227,11 @@ std::unique_ptr<SerialPort> OpenNetworkPort(const NetworkPortAddress& address, u
     if (const uint32_t code = socket->ConnectOutcome(); code != 0) {
         RaiseSystemFailure(SystemOperation::ConnectServer, address.endpoint, code);
     }
-    auto port = std::make_unique<NetworkPort>(std::move(socket), address, baudRate, sockets, clock);
-    if (address.scheme == NetworkScheme::kRfc2217) {
-        port->SetUpFarLine(clock.NowMs() + kServerAnswerTimeoutMs);
+    auto line = std::make_unique<NetworkLine>(std::move(socket), address, baudRate, sockets, clock);
+    if (address.scheme == ServerScheme::kRfc2217) {
+        line->SetUpFarLine(clock.NowMs() + kServerAnswerTimeoutMs);
     }
-    return port;
+    return line;
 }
 
-}  // namespace quorin::platform
+}  // namespace quorin::line

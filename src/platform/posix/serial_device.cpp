@@ -1,4 +1,4 @@
-#include "platform/serial_port.h"
+#include "platform/serial_device.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,20 +6,18 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "platform/network_port.h"
-#include "platform/posix/serial_device.h"
+#include "common/system_failure.h"
+#include "line/line_timing.h"
 #include "platform/posix/terminal_calls.h"
-#include "platform/system_failure.h"
+#include "platform/posix/terminal_device.h"
+#include "platform/system_clock.h"
 
 namespace quorin::platform {
-
-const std::u16string_view kSystemName = u"Linux";
 
 namespace {
 
@@ -30,12 +28,11 @@ constexpr size_t kMaximumDevicePathLength = 255;
 // Device paths are ASCII: the kernel's and udev's names (by-id, by-path) never carry more.
 std::u16string AsciiText(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-uint64_t MonotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000U +
-           static_cast<uint64_t>(now.tv_nsec) / 1000000U;
-}
+using line::kReadTimeoutMs;
+using line::WireTimeMs;
+using line::WriteBoundMs;
+
+uint64_t MonotonicMs() { return SystemClock().NowMs(); }
 
 // Milliseconds left until `deadline`, as poll takes them.
 int RemainingMs(uint64_t deadline) {
@@ -51,13 +48,13 @@ void CloseDevice(TerminalCalls& calls, int fd) {
 }
 
 // The descriptor is non-blocking; poll gives reads and writes their time bounds.
-class PosixSerialPort final : public SerialPort {
+class TerminalLine final : public line::PrinterLine {
 public:
-    PosixSerialPort(TerminalCalls& calls, int fd, uint32_t baudRate)
+    TerminalLine(TerminalCalls& calls, int fd, uint32_t baudRate)
         : calls_(calls), fd_(fd), baudRate_(baudRate) {}
-    PosixSerialPort(const PosixSerialPort&) = delete;
-    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
-    ~PosixSerialPort() override { CloseDevice(calls_, fd_); }
+    TerminalLine(const TerminalLine&) = delete;
+    TerminalLine& operator=(const TerminalLine&) = delete;
+    ~TerminalLine() override { CloseDevice(calls_, fd_); }
 
     bool ReadByte(uint8_t& byte) override {
         const uint64_t deadline = MonotonicMs() + kReadTimeoutMs;
@@ -135,11 +132,6 @@ private:
     uint32_t baudRate_;
 };
 
-class MonotonicClock final : public TickClock {
-public:
-    uint64_t NowMs() override { return MonotonicMs(); }
-};
-
 constexpr std::array<std::pair<uint32_t, speed_t>, 9> kStandardSpeeds = {{
     {1200, B1200},
     {1800, B1800},
@@ -187,24 +179,6 @@ int ConfigureLine(TerminalCalls& calls, int fd, uint32_t baudRate) {
     return 0;
 }
 
-class PosixLinkServices final : public LinkServices {
-public:
-    std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
-                                               uint32_t baudRate) override {
-        if (const auto server = ParseNetworkPortName(comPort)) {
-            return OpenNetworkPort(*server, baudRate, SystemSockets(), clock_);
-        }
-        const std::string path = SerialDevicePath(comPort);
-        if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
-        return OpenSerialDevice(path, baudRate, SystemTerminalCalls());
-    }
-
-    TickClock& Clock() override { return clock_; }
-
-private:
-    MonotonicClock clock_;
-};
-
 }  // namespace
 
 bool IsDevicePortName(std::u16string_view text) {
@@ -241,8 +215,8 @@ std::string SerialDevicePath(std::u16string_view comPort) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint32_t baudRate,
-                                             TerminalCalls& calls) {
+std::unique_ptr<line::PrinterLine> OpenTerminalDevice(const std::string& devicePath,
+                                                      uint32_t baudRate, TerminalCalls& calls) {
     const std::u16string device = AsciiText(devicePath);
     const int fd = calls.Open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(errno));
@@ -261,16 +235,18 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& devicePath, uint
         RaiseSystemFailure(SystemOperation::SetUpPort, device, static_cast<uint32_t>(failure));
     }
     try {
-        return std::make_unique<PosixSerialPort>(calls, fd, baudRate);
+        return std::make_unique<TerminalLine>(calls, fd, baudRate);
     } catch (...) {
         CloseDevice(calls, fd);
         throw;
     }
 }
 
-LinkServices& SystemLinkServices() {
-    static PosixLinkServices services;
-    return services;
+std::unique_ptr<line::PrinterLine> OpenSerialDevice(std::u16string_view comPort,
+                                                    uint32_t baudRate) {
+    const std::string path = SerialDevicePath(comPort);
+    if (path.empty()) RaiseSystemFailure(SystemOperation::OpenPort, comPort, ENOENT);
+    return OpenTerminalDevice(path, baudRate, SystemTerminalCalls());
 }
 
 }  // namespace quorin::platform

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/network_address.h"
-#include "platform/serial_port.h"
+#include "line/printer_line.h"
+#include "line/server_address.h"
 #include "platform/socket_system.h"
+#include "platform/system_clock.h"
 
-namespace quorin::platform {
+namespace quorin::line {
 
 // A connect that neither succeeds nor fails within this long fails with the system's time-out
 // code.
@@ -20,8 +21,9 @@ constexpr uint64_t kServerAnswerTimeoutMs = 3000;
 // local port. ReadByte has the local port's read timeout and WriteAll its write bound, both counted
 // on `clock`; a server that ends or breaks the connection fails the read at once. For rfc2217://
 // the far line is set up at `baudRate` as a local port is; for socket:// the server's port must
-// already be set to it. Every failure closes the socket, and so does destroying the port.
-std::unique_ptr<SerialPort> OpenNetworkPort(const NetworkPortAddress& address, uint32_t baudRate,
-                                            SocketSystem& sockets, TickClock& clock);
+// already be set to it. Every failure closes the socket, and so does destroying the line.
+std::unique_ptr<PrinterLine> OpenNetworkLine(const ServerAddress& address, uint32_t baudRate,
+                                             platform::SocketSystem& sockets,
+                                             platform::TickClock& clock);
 
-}  // namespace quorin::platform
+}  // namespace quorin::line

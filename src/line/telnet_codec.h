@@ -8,7 +8,7 @@
 
 // The Telnet layer of an RFC 2217 connection, without any I/O: what the driver writes is encoded
 // here and what the server sends is decoded here, so the decoder can be fed any bytes at all.
-namespace quorin::platform::telnet {
+namespace quorin::line::telnet {
 
 inline constexpr uint8_t kIac = 255;  // interpret as command; doubled in data
 inline constexpr uint8_t kDont = 254;
@@ -76,4 +76,4 @@ private:
     bool overlong_ = false;
 };
 
-}  // namespace quorin::platform::telnet
+}  // namespace quorin::line::telnet

@@ -1,23 +1,25 @@
-#include "platform/serial_port.h"
+#include "platform/serial_device.h"
 
 #include <windows.h>
 
-#include "platform/network_port.h"
-#include "platform/system_failure.h"
+#include "common/system_failure.h"
+#include "line/line_timing.h"
 
 namespace quorin::platform {
 
-const std::u16string_view kSystemName = u"Windows";
-
 namespace {
 
+using line::kReadTimeoutMs;
+using line::kWriteTimeoutMs;
+using line::WriteTimeoutPerByteMs;
+
 // Synchronous reads and writes; the timeouts set at open bound every call.
-class Win32SerialPort final : public SerialPort {
+class Win32SerialLine final : public line::PrinterLine {
 public:
-    explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
-    Win32SerialPort(const Win32SerialPort&) = delete;
-    Win32SerialPort& operator=(const Win32SerialPort&) = delete;
-    ~Win32SerialPort() override { CloseHandle(handle_); }
+    explicit Win32SerialLine(HANDLE handle) : handle_(handle) {}
+    Win32SerialLine(const Win32SerialLine&) = delete;
+    Win32SerialLine& operator=(const Win32SerialLine&) = delete;
+    ~Win32SerialLine() override { CloseHandle(handle_); }
 
     bool ReadByte(uint8_t& byte) override {
         DWORD read = 0;
@@ -45,11 +47,6 @@ private:
     }
 
     HANDLE handle_;
-};
-
-class Win32TickClock final : public TickClock {
-public:
-    uint64_t NowMs() override { return GetTickCount64(); }
 };
 
 static_assert(sizeof(DCB) == 28, "the device control block the port driver expects");
@@ -84,47 +81,31 @@ bool ConfigurePort(HANDLE handle, uint32_t baudRate) {
     return PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR) != FALSE;
 }
 
-class Win32LinkServices final : public LinkServices {
-public:
-    std::unique_ptr<SerialPort> OpenSerialPort(std::u16string_view comPort,
-                                               uint32_t baudRate) override {
-        if (const auto server = ParseNetworkPortName(comPort)) {
-            return OpenNetworkPort(*server, baudRate, SystemSockets(), clock_);
-        }
-        std::u16string path = u"\\\\.\\";
-        path += comPort;
-        HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
-                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            RaiseSystemFailure(SystemOperation::OpenPort, comPort, GetLastError());
-        }
-        if (!ConfigurePort(handle, baudRate)) {
-            const DWORD code = GetLastError();
-            CloseHandle(handle);
-            RaiseSystemFailure(SystemOperation::SetUpPort, comPort, code);
-        }
-        try {
-            return std::make_unique<Win32SerialPort>(handle);
-        } catch (...) {
-            CloseHandle(handle);
-            throw;
-        }
-    }
-
-    TickClock& Clock() override { return clock_; }
-
-private:
-    Win32TickClock clock_;
-};
-
 }  // namespace
 
 bool IsDevicePortName(std::u16string_view) { return false; }
 
-LinkServices& SystemLinkServices() {
-    static Win32LinkServices services;
-    return services;
+std::unique_ptr<line::PrinterLine> OpenSerialDevice(std::u16string_view comPort,
+                                                    uint32_t baudRate) {
+    std::u16string path = u"\\\\.\\";
+    path += comPort;
+    HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, GetLastError());
+    }
+    if (!ConfigurePort(handle, baudRate)) {
+        const DWORD code = GetLastError();
+        CloseHandle(handle);
+        RaiseSystemFailure(SystemOperation::SetUpPort, comPort, code);
+    }
+    try {
+        return std::make_unique<Win32SerialLine>(handle);
+    } catch (...) {
+        CloseHandle(handle);
+        throw;
+    }
 }
 
 }  // namespace quorin::platform

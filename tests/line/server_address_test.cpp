@@ -1,6 +1,6 @@
 // The forms of a serial server's address that ComPort takes, and what each stands for.
 
-#include "platform/network_address.h"
+#include "line/server_address.h"
 
 #include <gtest/gtest.h>
 
@@ -12,81 +12,81 @@
 namespace quorin::testing {
 namespace {
 
-using platform::NetworkScheme;
+using line::ServerScheme;
 
-TEST(NetworkAddress, NumericAddressesAreTakenInEitherSchemeAndAnyLetterCase) {
+TEST(ServerAddress, NumericAddressesAreTakenInEitherSchemeAndAnyLetterCase) {
     const struct {
         std::u16string text;
-        NetworkScheme scheme;
+        ServerScheme scheme;
         bool isIpv6;
         std::array<uint8_t, 16> bytes;
         uint16_t port;
         std::u16string stored;
     } cases[] = {
         {u"rfc2217://127.0.0.1:2217",
-         NetworkScheme::kRfc2217,
+         ServerScheme::kRfc2217,
          false,
          {127, 0, 0, 1},
          2217,
          u"rfc2217://127.0.0.1:2217"},
         {u"RFC2217://192.168.10.20:4001",
-         NetworkScheme::kRfc2217,
+         ServerScheme::kRfc2217,
          false,
          {192, 168, 10, 20},
          4001,
          u"rfc2217://192.168.10.20:4001"},
         {u"Socket://10.0.0.255:1",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          false,
          {10, 0, 0, 255},
          1,
          u"socket://10.0.0.255:1"},
         {u"socket://0.0.0.0:65535",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          false,
          {},
          65535,
          u"socket://0.0.0.0:65535"},
         {u"socket://127.0.0.1:00080",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          false,
          {127, 0, 0, 1},
          80,
          u"socket://127.0.0.1:80"},
         {u"rfc2217://[::1]:2217",
-         NetworkScheme::kRfc2217,
+         ServerScheme::kRfc2217,
          true,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
          2217,
          u"rfc2217://[::1]:2217"},
         {u"rfc2217://[fd00::5]:7000",
-         NetworkScheme::kRfc2217,
+         ServerScheme::kRfc2217,
          true,
          {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
          7000,
          u"rfc2217://[fd00::5]:7000"},
         {u"SOCKET://[FD00:0:0:0:0:0:0:5]:7000",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          true,
          {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
          7000,
          u"socket://[FD00:0:0:0:0:0:0:5]:7000"},
         {u"socket://[::ffff:192.0.2.7]:23",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          true,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 7},
          23,
          u"socket://[::ffff:192.0.2.7]:23"},
         {u"socket://[1:2:3:4:5:6:7::]:23",
-         NetworkScheme::kRawSocket,
+         ServerScheme::kRawSocket,
          true,
          {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 0},
          23,
          u"socket://[1:2:3:4:5:6:7::]:23"},
-        {u"socket://[::]:23", NetworkScheme::kRawSocket, true, {}, 23, u"socket://[::]:23"},
+        {u"socket://[::]:23", ServerScheme::kRawSocket, true, {}, 23, u"socket://[::]:23"},
         // The longest name a server can have: no shorter bound may refuse it.
         {u"RFC2217://[0000:0000:0000:0000:0000:FFFF:255.255.255.255]:02217",
-         NetworkScheme::kRfc2217,
+         ServerScheme::kRfc2217,
          true,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 255, 255, 255, 255},
          2217,
@@ -94,25 +94,23 @@ TEST(NetworkAddress, NumericAddressesAreTakenInEitherSchemeAndAnyLetterCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.text));
-        const auto address = platform::ParseNetworkPortName(c.text);
+        const auto address = line::ParseServerAddress(c.text);
         ASSERT_TRUE(address.has_value());
         EXPECT_EQ(address->scheme, c.scheme);
-        EXPECT_EQ(address->isIpv6, c.isIpv6);
-        EXPECT_EQ(address->bytes, c.bytes);
-        EXPECT_EQ(address->port, c.port);
-        EXPECT_EQ(Utf8(platform::NetworkPortName(*address)), Utf8(c.stored));
+        EXPECT_EQ(address->socket.isIpv6, c.isIpv6);
+        EXPECT_EQ(address->socket.bytes, c.bytes);
+        EXPECT_EQ(address->socket.port, c.port);
+        EXPECT_EQ(Utf8(line::ServerPortName(*address)), Utf8(c.stored));
     }
 }
 
-TEST(NetworkAddress, EndpointNamesTheServerAsMessagesQuoteIt) {
-    EXPECT_EQ(Utf8(platform::ParseNetworkPortName(u"rfc2217://[::1]:02217")->endpoint),
-              "[::1]:2217");
-    EXPECT_EQ(Utf8(platform::ParseNetworkPortName(u"SOCKET://10.1.2.3:4001")->endpoint),
-              "10.1.2.3:4001");
+TEST(ServerAddress, EndpointNamesTheServerAsMessagesQuoteIt) {
+    EXPECT_EQ(Utf8(line::ParseServerAddress(u"rfc2217://[::1]:02217")->endpoint), "[::1]:2217");
+    EXPECT_EQ(Utf8(line::ParseServerAddress(u"SOCKET://10.1.2.3:4001")->endpoint), "10.1.2.3:4001");
 }
 
 // Host names, other schemes and every malformed address are not network ports.
-TEST(NetworkAddress, AnythingElseIsNoNetworkPort) {
+TEST(ServerAddress, AnythingElseIsNoNetworkPort) {
     const std::u16string refused[] = {
         u"COM7",
         u"rfc2217://printer.local:2217",  // a host name: no bounded lookup
@@ -154,7 +152,7 @@ TEST(NetworkAddress, AnythingElseIsNoNetworkPort) {
         u"://127.0.0.1:80",
     };
     for (const std::u16string& text : refused) {
-        EXPECT_FALSE(platform::ParseNetworkPortName(text).has_value()) << Utf8(text);
+        EXPECT_FALSE(line::ParseServerAddress(text).has_value()) << Utf8(text);
     }
 }
 

@@ -1,7 +1,7 @@
 // The network port behind the socket seam, against a scripted serial server on the virtual
 // clock: every deadline is proven without waiting.
 
-#include "platform/network_port.h"
+#include "line/network_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "line/line_timing.h"
 #include "link/printer_link.h"
 #include "scripted_server.h"
 #include "support/host_fixture.h"
@@ -23,9 +24,7 @@ using namespace std::string_literals;
 
 constexpr uint64_t kStart = 1000000;
 
-platform::NetworkPortAddress Address(std::u16string_view text) {
-    return *platform::ParseNetworkPortName(text);
-}
+line::ServerAddress Address(std::u16string_view text) { return *line::ParseServerAddress(text); }
 
 // The failure of opening `text`, and how long it took on the clock.
 struct OpenFailure {
@@ -33,10 +32,10 @@ struct OpenFailure {
     uint64_t tookMs;
 };
 
-class NetworkPortTest : public ::testing::Test {
+class NetworkLineTest : public ::testing::Test {
 protected:
-    std::unique_ptr<platform::SerialPort> Open(std::u16string_view text, uint32_t baud = 115200) {
-        return platform::OpenNetworkPort(Address(text), baud, server, clock);
+    std::unique_ptr<line::PrinterLine> Open(std::u16string_view text, uint32_t baud = 115200) {
+        return line::OpenNetworkLine(Address(text), baud, server, clock);
     }
 
     OpenFailure FailedOpen(std::u16string_view text, uint32_t baud = 115200) {
@@ -52,7 +51,7 @@ protected:
     }
 
     // Every byte a port reads until it reads none.
-    static std::string ReadAll(platform::SerialPort& port) {
+    static std::string ReadAll(line::PrinterLine& port) {
         std::string read;
         uint8_t byte = 0;
         while (port.ReadByte(byte)) read.push_back(static_cast<char>(byte));
@@ -63,7 +62,7 @@ protected:
     ScriptedServer server{clock};
 };
 
-TEST_F(NetworkPortTest, ConnectFailuresNameTheServerAndTheSystemCode) {
+TEST_F(NetworkLineTest, ConnectFailuresNameTheServerAndTheSystemCode) {
     server.refuseAtOnce = 111;
     EXPECT_EQ(FailedOpen(u"rfc2217://127.0.0.1:4001").message,
               "Не удалось подключиться к 127.0.0.1:4001 (Linux 111)");
@@ -77,16 +76,16 @@ TEST_F(NetworkPortTest, ConnectFailuresNameTheServerAndTheSystemCode) {
     EXPECT_EQ(server.socketsOpened, server.socketsClosed);
 }
 
-TEST_F(NetworkPortTest, ConnectNeverAnsweredFailsAfterThreeSecondsWithTheTimeOutCode) {
+TEST_F(NetworkLineTest, ConnectNeverAnsweredFailsAfterThreeSecondsWithTheTimeOutCode) {
     server.neverAccepts = true;
     const OpenFailure failure = FailedOpen(u"rfc2217://127.0.0.1:4001");
     EXPECT_EQ(failure.message, "Не удалось подключиться к 127.0.0.1:4001 (Linux 110)");
-    EXPECT_EQ(failure.tookMs, platform::kConnectTimeoutMs);
+    EXPECT_EQ(failure.tookMs, line::kConnectTimeoutMs);
     EXPECT_EQ(server.socketsOpened, 1);
     EXPECT_EQ(server.socketsClosed, 1);
 }
 
-TEST_F(NetworkPortTest, Rfc2217SetsTheFarLineUpAsADeviceControlBlockWould) {
+TEST_F(NetworkLineTest, Rfc2217SetsTheFarLineUpAsADeviceControlBlockWould) {
     server.answersLineSettings = true;
     const auto port = Open(u"rfc2217://127.0.0.1:2217", 9600);
     EXPECT_EQ(server.negotiations, (std::vector<std::string>{"WILL 0", "DO 0", "WILL 44"}));
@@ -98,7 +97,7 @@ TEST_F(NetworkPortTest, Rfc2217SetsTheFarLineUpAsADeviceControlBlockWould) {
     EXPECT_EQ(server.socketsClosed, 0);
 }
 
-TEST_F(NetworkPortTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage) {
+TEST_F(NetworkLineTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage) {
     const struct {
         const char* what;
         bool speaksTelnet;
@@ -121,14 +120,14 @@ TEST_F(NetworkPortTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage)
          true,
          {},
          "Сервер 127.0.0.1:2217 не поддерживает управление COM-портом (RFC 2217)",
-         platform::kServerAnswerTimeoutMs},
+         line::kServerAnswerTimeoutMs},
         {"agrees and never answers the line set-up",
          true,
          true,
          false,
          {},
          "Сервер 127.0.0.1:2217 не подтвердил настройки линии",
-         platform::kServerAnswerTimeoutMs},
+         line::kServerAnswerTimeoutMs},
         {"answers another speed", true, true, true, 9600,
          "Сервер 127.0.0.1:2217 не подтвердил настройки линии", 0},
     };
@@ -141,8 +140,7 @@ TEST_F(NetworkPortTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage)
         refusing.answeredBaudRate = c.answeredBaud;
         const uint64_t start = clock.NowMs();
         try {
-            platform::OpenNetworkPort(Address(u"rfc2217://127.0.0.1:2217"), 115200, refusing,
-                                      clock);
+            line::OpenNetworkLine(Address(u"rfc2217://127.0.0.1:2217"), 115200, refusing, clock);
             ADD_FAILURE() << "the open succeeded";
         } catch (const DriverError& error) {
             EXPECT_EQ(Utf8(error.message()), c.message);
@@ -153,7 +151,7 @@ TEST_F(NetworkPortTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage)
     }
 }
 
-TEST_F(NetworkPortTest, TelnetCommandsBetweenDataBytesNeverReachTheReader) {
+TEST_F(NetworkLineTest, TelnetCommandsBetweenDataBytesNeverReachTheReader) {
     const auto port = Open(u"rfc2217://127.0.0.1:2217");
     const uint64_t now = clock.NowMs();
     server.SendAt(now + 1,
@@ -176,25 +174,25 @@ TEST_F(NetworkPortTest, TelnetCommandsBetweenDataBytesNeverReachTheReader) {
     EXPECT_NE(server.written.find("\xFF\xFE\x01"), std::string::npos);
 }
 
-TEST_F(NetworkPortTest, AReadWithNothingArrivingEndsAfterTheReadTimeout) {
+TEST_F(NetworkLineTest, AReadWithNothingArrivingEndsAfterTheReadTimeout) {
     for (const char16_t* name : {u"rfc2217://127.0.0.1:2217", u"socket://127.0.0.1:4001"}) {
         server.speaksTelnet = std::u16string_view(name).starts_with(u"rfc");
         const auto port = Open(name);
         const uint64_t start = clock.NowMs();
         uint8_t byte = 0;
         EXPECT_FALSE(port->ReadByte(byte));
-        EXPECT_EQ(clock.NowMs() - start, platform::kReadTimeoutMs);
+        EXPECT_EQ(clock.NowMs() - start, line::kReadTimeoutMs);
         // A byte due within the timeout is read the moment it arrives.
         server.SendAt(clock.NowMs() + 20, "Z");
         EXPECT_TRUE(port->ReadByte(byte));
         EXPECT_EQ(byte, 'Z');
-        EXPECT_EQ(clock.NowMs() - start, platform::kReadTimeoutMs + 20);
+        EXPECT_EQ(clock.NowMs() - start, line::kReadTimeoutMs + 20);
     }
 }
 
 // A server that talks Telnet without end, faster than it can be read, never holds a read past its
 // timeout: every receive brings commands and no byte of the line.
-TEST_F(NetworkPortTest, TelnetWithoutDataDoesNotHoldAReadOpen) {
+TEST_F(NetworkLineTest, TelnetWithoutDataDoesNotHoldAReadOpen) {
     const auto port = Open(u"rfc2217://127.0.0.1:2217");
     server.receiveCostMs = 1;
     std::string flood;
@@ -203,10 +201,10 @@ TEST_F(NetworkPortTest, TelnetWithoutDataDoesNotHoldAReadOpen) {
     server.SendAt(start, flood);
     uint8_t byte = 0;
     EXPECT_FALSE(port->ReadByte(byte));
-    EXPECT_LE(clock.NowMs() - start, platform::kReadTimeoutMs + server.receiveCostMs);
+    EXPECT_LE(clock.NowMs() - start, line::kReadTimeoutMs + server.receiveCostMs);
 }
 
-TEST_F(NetworkPortTest, WrittenBytesHaveTheirIacDoubledOnlyForRfc2217) {
+TEST_F(NetworkLineTest, WrittenBytesHaveTheirIacDoubledOnlyForRfc2217) {
     // "я" is 0xFF in code page 1251.
     const std::string frame = "\x01" + Cp1251(u"я") + "\xFF\x03";
     const std::span bytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
@@ -220,18 +218,18 @@ TEST_F(NetworkPortTest, WrittenBytesHaveTheirIacDoubledOnlyForRfc2217) {
     ScriptedServer raw(clock);
     raw.speaksTelnet = false;
     const auto port =
-        platform::OpenNetworkPort(Address(u"socket://127.0.0.1:4001"), 115200, raw, clock);
+        line::OpenNetworkLine(Address(u"socket://127.0.0.1:4001"), 115200, raw, clock);
     EXPECT_TRUE(raw.written.empty()) << "a raw port says nothing of its own";
     EXPECT_FALSE(port->WriteAll(bytes).has_value());
     EXPECT_EQ(raw.written, frame);
 }
 
-TEST_F(NetworkPortTest, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
+TEST_F(NetworkLineTest, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         ScriptedServer ending(clock);
         const auto port =
-            platform::OpenNetworkPort(Address(u"rfc2217://127.0.0.1:2217"), 115200, ending, clock);
+            line::OpenNetworkLine(Address(u"rfc2217://127.0.0.1:2217"), 115200, ending, clock);
         const uint64_t at = clock.NowMs() + 5;
         ending.SendAt(at, "ok");
         if (reset) {
@@ -258,7 +256,7 @@ TEST_F(NetworkPortTest, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) 
     }
 }
 
-TEST_F(NetworkPortTest, AWriteTheServerNeverTakesEndsAtTheWriteBound) {
+TEST_F(NetworkLineTest, AWriteTheServerNeverTakesEndsAtTheWriteBound) {
     server.speaksTelnet = false;
     const auto port = Open(u"socket://127.0.0.1:4001", 1200);
     server.receiveWindow = 100;
@@ -267,15 +265,15 @@ TEST_F(NetworkPortTest, AWriteTheServerNeverTakesEndsAtTheWriteBound) {
     const auto refused =
         port->WriteAll(std::span(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->operation, platform::SystemOperation::WritePort);
+    EXPECT_EQ(refused->operation, SystemOperation::WritePort);
     EXPECT_EQ(refused->code, ScriptedServer::kTimedOut);
-    EXPECT_EQ(clock.NowMs() - start, platform::WriteBoundMs(frame.size(), 1200));
+    EXPECT_EQ(clock.NowMs() - start, line::WriteBoundMs(frame.size(), 1200));
     EXPECT_EQ(server.written.size(), 100u);
 }
 
 // The link over the network: a frame full of "я" and one with sequence number 255 both carry
 // the byte 0xFF, and each goes to the printer once and back whole.
-TEST_F(NetworkPortTest, FramesCarryingTheIacByteCrossBothWaysOnce) {
+TEST_F(NetworkLineTest, FramesCarryingTheIacByteCrossBothWaysOnce) {
     VirtualPrinter printer;
     server.printer = &printer;
     PrinterLink link(Open(u"rfc2217://127.0.0.1:2217"), clock, 115200, 255);

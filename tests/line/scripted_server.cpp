@@ -108,7 +108,7 @@ private:
 };
 
 std::variant<std::unique_ptr<platform::Socket>, uint32_t> ScriptedServer::StartConnect(
-    const platform::NetworkPortAddress& address) {
+    const platform::SocketAddress& address) {
     if (refuseAtOnce) return *refuseAtOnce;
     connectedTo = address;
     connecting_ = true;

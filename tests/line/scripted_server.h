@@ -51,7 +51,7 @@ public:
     }
 
     std::variant<std::unique_ptr<platform::Socket>, uint32_t> StartConnect(
-        const platform::NetworkPortAddress& address) override;
+        const platform::SocketAddress& address) override;
     uint32_t TimedOutCode() const override { return kTimedOut; }
 
     static constexpr uint32_t kTimedOut = 110;
@@ -64,7 +64,7 @@ public:
     std::vector<std::string> negotiations;
     // The COM port control commands the driver sent: command byte, then its value.
     std::vector<std::string> comPortCommands;
-    std::optional<platform::NetworkPortAddress> connectedTo;
+    std::optional<platform::SocketAddress> connectedTo;
     int socketsOpened = 0;
     int socketsClosed = 0;
 

@@ -1,8 +1,8 @@
-#include "platform/telnet_codec.h"
+#include "line/telnet_codec.h"
 
 #include <utility>
 
-namespace quorin::platform::telnet {
+namespace quorin::line::telnet {
 
 void AppendData(std::string& out, std::span<const uint8_t> data) {
     for (const uint8_t byte : data) {
@@ -99,4 +99,4 @@ void TelnetDecoder::Step(uint8_t byte, std::string& data, std::vector<TelnetComm
     }
 }
 
-}  // namespace quorin::platform::telnet
+}  // namespace quorin::line::telnet

@@ -2,7 +2,7 @@
 // included, and whatever commands the server puts between them are taken out, however the
 // stream is cut into reads.
 
-#include "platform/telnet_codec.h"
+#include "line/telnet_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 
-using platform::telnet::TelnetCommand;
-using platform::telnet::TelnetDecoder;
+using line::telnet::TelnetCommand;
+using line::telnet::TelnetDecoder;
 
 std::span<const uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -52,14 +52,14 @@ std::string Describe(const std::vector<TelnetCommand>& commands) {
 TEST(TelnetCodec, DataIsSentWithEveryIacDoubled) {
     // "я" is 0xFF in code page 1251; so is sequence number 255.
     std::string out;
-    platform::telnet::AppendData(out, Bytes("\x01\xFF\xFF"
-                                            "a\xFF"));
+    line::telnet::AppendData(out, Bytes("\x01\xFF\xFF"
+                                        "a\xFF"));
     EXPECT_EQ(out,
               "\x01\xFF\xFF\xFF\xFF"
               "a\xFF\xFF");
 
     std::string sub;
-    platform::telnet::AppendSubnegotiation(sub, 44, Bytes("\x01\x00\x00\xFF\xFF"s));
+    line::telnet::AppendSubnegotiation(sub, 44, Bytes("\x01\x00\x00\xFF\xFF"s));
     EXPECT_EQ(sub, "\xFF\xFA\x2C\x01\x00\x00\xFF\xFF\xFF\xFF\xFF\xF0"s);
 }
 
@@ -68,7 +68,7 @@ TEST(TelnetCodec, EveryByteValueSurvivesTheRoundTripInAnyPieces) {
     for (int i = 0; i < 256; ++i) line.push_back(static_cast<char>(i));
     line += std::string(5, '\xFF');
     std::string wire;
-    platform::telnet::AppendData(wire, Bytes(line));
+    line::telnet::AppendData(wire, Bytes(line));
     for (const size_t piece : {0, 1, 2, 3, 7}) {
         SCOPED_TRACE(piece);
         const Decoded decoded = Decode(wire, piece);
@@ -108,7 +108,7 @@ TEST(TelnetCodec, AnOverlongSubnegotiationIsDroppedWholeAndDecodingGoesOn) {
     EXPECT_TRUE(decoded.commands.empty());
 
     const std::string longest =
-        "\xFF\xFA\x2C" + std::string(platform::telnet::kMaximumSubnegotiation, 'y') + "\xFF\xF0";
+        "\xFF\xFA\x2C" + std::string(line::telnet::kMaximumSubnegotiation, 'y') + "\xFF\xF0";
     ASSERT_EQ(Decode(longest).commands.size(), 1u);
 }
 

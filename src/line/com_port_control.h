@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/telnet_codec.h"
+#include "line/telnet_codec.h"
 
-namespace quorin::platform {
+namespace quorin::line {
 
 // The driver's side of an RFC 2217 connection up to the moment the far line is set, without I/O:
 // the Telnet option negotiation (BINARY both ways, COM-PORT-OPTION on the driver's side, the
@@ -56,4 +56,4 @@ private:
     std::array<bool, 4> answered_{};
 };
 
-}  // namespace quorin::platform
+}  // namespace quorin::line
