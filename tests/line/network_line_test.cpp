@@ -119,7 +119,7 @@ TEST_F(NetworkLineTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage)
          true,
          true,
          {},
-         "Сервер 127.0.0.1:2217 не поддерживает управление COM-портом (RFC 2217)",
+         "Сервер 127.0.0.1:2217 не отвечает",
          line::kServerAnswerTimeoutMs},
         {"agrees and never answers the line set-up",
          true,

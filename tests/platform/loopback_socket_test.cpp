@@ -165,8 +165,7 @@ TEST(LoopbackSockets, AServerThatAcceptsAndNeverAnswersFailsWithinItsLimits) {
         std::u16string message;
     } cases[] = {
         {u"socket", u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью"},
-        {u"rfc2217",
-         u"Сервер " + server.Endpoint() + u" не поддерживает управление COM-портом (RFC 2217)"},
+        {u"rfc2217", u"Сервер " + server.Endpoint() + u" не отвечает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.scheme));
