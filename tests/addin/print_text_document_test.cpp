@@ -17,7 +17,7 @@ constexpr std::u16string_view kFiveLines =
 
 // The component as the host drives it, with one printer opened on COM7 as Quorin-1.
 class PrintTextDocument : public ::testing::Test {
-  protected:
+protected:
     PrintTextDocument() {
         services.Attach(u"COM7", printer);
         component.setMemManager(&memory);
@@ -83,11 +83,12 @@ TEST_F(PrintTextDocument, PrintsLinesCutAtTheWidthBarcodesThenFeedsAndCuts) {
     Set(u"CutPaper", BoolVariant(true));
     Set(u"LineLength", Int32Variant(10));
     Open();
-    ASSERT_TRUE(Print(u"<Document><Positions>"
-                      u"<TextString Text=\"Чек №1 — 12345678901\"/>"
-                      u"<Barcode Type=\"ean13\" ValueBase64=\"NDYwMDAwMDAwMDAwMA==\"/>"
-                      u"<TextString Text=\"a&#13;&#10;b\"/>"
-                      u"</Positions></Document>"));
+    ASSERT_TRUE(
+        Print(u"<Document><Positions>"
+              u"<TextString Text=\"Чек №1 — 12345678901\"/>"
+              u"<Barcode Type=\"ean13\" ValueBase64=\"NDYwMDAwMDAwMDAwMA==\"/>"
+              u"<TextString Text=\"a&#13;&#10;b\"/>"
+              u"</Positions></Document>"));
     const std::vector<ReceivedFrame> frames = NewFrames();
     std::vector<std::string> data;
     Commands codes;
@@ -97,7 +98,9 @@ TEST_F(PrintTextDocument, PrintsLinesCutAtTheWidthBarcodesThenFeedsAndCuts) {
     }
     EXPECT_EQ(codes, (Commands{45, 42, 42, 84, 42, 42, 44, 46}));
     ASSERT_EQ(data.size(), 8u);
-    EXPECT_EQ(data[1], "\xD7\xE5\xEA \xB9" "1 \x97 1\t0\t0\t0\t0\t0\t");
+    EXPECT_EQ(data[1],
+              "\xD7\xE5\xEA \xB9"
+              "1 \x97 1\t0\t0\t0\t0\t0\t");
     EXPECT_EQ(data[2], "2345678901\t0\t0\t0\t0\t0\t");
     EXPECT_EQ(data[3], "2\t4600000000000\t");
     EXPECT_EQ(data[4], "a\t0\t0\t0\t0\t0\t");
@@ -118,8 +121,9 @@ TEST_F(PrintTextDocument, AnIdThatIsNotOpenIsReportedBeforeTheDocumentIsRead) {
 
 TEST_F(PrintTextDocument, ADocumentThatDoesNotCompileSendsNothingAndTheDeviceStaysUsable) {
     Open();
-    EXPECT_FALSE(Print(u"<Document><Positions><TextString Text=\"first\"/>"
-                       u"<Bogus/></Positions></Document>"));
+    EXPECT_FALSE(
+        Print(u"<Document><Positions><TextString Text=\"first\"/>"
+              u"<Bogus/></Positions></Document>"));
     EXPECT_EQ(LastError(),
               std::make_pair(-1, std::u16string(u"Недопустимый элемент документа: Bogus")));
     EXPECT_FALSE(Print(u"<Document/>"));
@@ -174,7 +178,8 @@ TEST_F(PrintTextDocument, TheWidthLearnedWhenTheLineIsMadeAgainIsTheOneUsed) {
     services.Unplug(u"COM7");
     services.Plug(u"COM7");
     printer.columns = "4";
-    EXPECT_TRUE(Print(u"<Document><Positions><TextString Text=\"abcdefgh\"/></Positions></Document>"));
+    EXPECT_TRUE(
+        Print(u"<Document><Positions><TextString Text=\"abcdefgh\"/></Positions></Document>"));
     std::vector<std::string> lines;
     for (const ReceivedFrame& frame : NewFrames()) {
         if (frame.command == 42) lines.push_back(frame.data.substr(0, frame.data.find('\t')));
@@ -194,7 +199,8 @@ TEST_F(PrintTextDocument, ALineThatDiesMidReceiptFailsThatCallAndTheNextOneHeals
     EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(messages::kFrameNotSent)));
     EXPECT_EQ(NewCommands(), (Commands{45, 42, 42}));
 
-    EXPECT_TRUE(Print(u"<Document><Positions><TextString Text=\"second\"/></Positions></Document>"));
+    EXPECT_TRUE(
+        Print(u"<Document><Positions><TextString Text=\"second\"/></Positions></Document>"));
     const std::vector<ReceivedFrame> frames = NewFrames();
     Commands codes;
     for (const ReceivedFrame& frame : frames) codes.push_back(frame.command);
@@ -209,7 +215,8 @@ TEST_F(PrintTextDocument, ALineThatCannotBeMadeAgainFailsTheCallUntilTheDeviceIs
     services.Unplug(u"COM7");
     for (int call = 0; call < 2; ++call) {
         EXPECT_FALSE(Print(kFiveLines));
-        EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(u"Не удалось открыть COM7 (Linux 2)")));
+        EXPECT_EQ(LastError(),
+                  std::make_pair(-1, std::u16string(u"Не удалось открыть COM7 (Linux 2)")));
         EXPECT_TRUE(NewFrames().empty());
         EXPECT_EQ(services.closes, 1) << "the dead line is closed before the new open";
         EXPECT_FALSE(services.Holds(u"COM7"));

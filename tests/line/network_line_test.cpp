@@ -293,12 +293,13 @@ TEST_F(NetworkLineTest, AWriteTheSystemRefusesIsTheConnectionsFailureAndBreaksTh
 TEST_F(NetworkLineTest, ALookBetweenCallsFindsAServerThatEndedTheConnectionWhileIdle) {
     for (const bool telnet : {true, false}) {
         for (const bool reset : {false, true}) {
-            SCOPED_TRACE(std::string(telnet ? "rfc2217" : "socket") + (reset ? " reset" : " close"));
+            SCOPED_TRACE(std::string(telnet ? "rfc2217" : "socket") +
+                         (reset ? " reset" : " close"));
             ScriptedServer ending(clock);
             ending.speaksTelnet = telnet;
             const auto port = line::OpenNetworkLine(
-                Address(telnet ? u"rfc2217://127.0.0.1:2217" : u"socket://127.0.0.1:2217"),
-                115200, ending, clock);
+                Address(telnet ? u"rfc2217://127.0.0.1:2217" : u"socket://127.0.0.1:2217"), 115200,
+                ending, clock);
             const uint64_t opened = clock.NowMs();
             ending.SendAt(opened + 100, "\x06");
             if (reset) {
