@@ -529,7 +529,7 @@ TEST_F(Network, ARefusedConnectionNamesTheServer) {
 }
 
 // A server that accepts and never says a word: the test's own listener on 127.0.0.1. A raw
-// server is a silent printer; an RFC 2217 one is a server without COM port control.
+// server is a silent printer; an RFC 2217 one is a server that does not answer.
 class SilentServer : public E2eHost {
 protected:
     void SetUp() override {
@@ -563,8 +563,7 @@ TEST_F(SilentServer, FailsWithinTheLimitsOfItsMode) {
     EXPECT_EQ(LastError(), Failure(-1, kNotAcknowledgedStatus));
     Set(u"ComPort", u"rfc2217://" + endpoint_);
     EXPECT_EQ(Open(), u"");
-    EXPECT_EQ(LastError(), Failure(-1, u"Сервер " + endpoint_ +
-                                           u" не поддерживает управление COM-портом (RFC 2217)"));
+    EXPECT_EQ(LastError(), Failure(-1, u"Сервер " + endpoint_ + u" не отвечает"));
 }
 
 }  // namespace
