@@ -7,6 +7,7 @@
 #include <winsock2.h>  // before any header that brings in the old Winsock
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -518,6 +519,28 @@ TEST_F(Network, AServerKilledInTheMiddleOfAReceiptEndsIt) {
     const std::u16string endpoint = Endpoint(comPort_);
     EXPECT_TRUE(message == u"Сервер " + endpoint + u" закрыл соединение" ||
                 message == u"Связь с " + endpoint + u" прервана (Windows 10054)");
+    EXPECT_TRUE(Close(id));
+}
+
+// The scenario script kills ser2net after the first receipt, starts it again on its port and then
+// makes the file QUORIN_E2E_RESTARTED names; the second receipt connects again by itself.
+TEST_F(Network, AServerRestartedBetweenReceiptsIsConnectedToAgain) {
+    const char* restarted = std::getenv("QUORIN_E2E_RESTARTED");
+    ASSERT_NE(restarted, nullptr) << "QUORIN_E2E_RESTARTED is not set";
+    Set(u"FeedLines", u"0");
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_TRUE(Print(id, Lines({u"Первый чек"})));
+    for (int wait = 0; wait < 600 && GetFileAttributesA(restarted) == INVALID_FILE_ATTRIBUTES;
+         ++wait) {
+        Sleep(100);
+    }
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(Print(id, Lines({u"Второй чек"})));
+    std::printf("healed call (ser2net restarted, %s): %llu ms\n",
+                comPort_.rfind(u"rfc2217", 0) == 0 ? "rfc2217" : "socket",
+                static_cast<unsigned long long>(GetTickCount64() - start));
+    EXPECT_EQ(LastError(), NoFailure());
     EXPECT_TRUE(Close(id));
 }
 
