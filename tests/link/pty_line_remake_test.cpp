@@ -57,16 +57,9 @@ public:
     std::vector<std::string> Paper() const { return printer_->PaperLines(); }
     const std::vector<std::vector<std::string>>& PulledPapers() const { return paperOfPulled_; }
 
-    std::u16string Open() {
-        std::vector<tVariant> open{EmptyVariant()};
-        if (!host.Call(u"Open", open)) return {};
-        return VariantText(open[0]);
-    }
-
+    std::u16string Open() { return host.Open(); }
     bool Print(const std::u16string& id, const std::u16string& document) {
-        std::vector<tVariant> args{StringVariant(id, host.texts),
-                                   StringVariant(document, host.texts)};
-        return host.Call(u"PrintTextDocument", args);
+        return host.Print(id, document);
     }
 
 private:

@@ -76,16 +76,9 @@ public:
     }
 
     // The device id, or empty when Open failed.
-    std::u16string Open() {
-        std::vector<tVariant> open{EmptyVariant()};
-        if (!host.Call(u"Open", open)) return {};
-        return VariantText(open[0]);
-    }
-
+    std::u16string Open() { return host.Open(); }
     bool Print(const std::u16string& id, const std::u16string& document) {
-        std::vector<tVariant> args{StringVariant(id, host.texts),
-                                   StringVariant(document, host.texts)};
-        return host.Call(u"PrintTextDocument", args);
+        return host.Print(id, document);
     }
 
     PrinterProgram& printer() { return *printer_; }
@@ -141,6 +134,30 @@ std::u16string Document(const std::vector<std::u16string>& positions) {
 
 std::u16string TextLine(const std::u16string& text) {
     return u"<TextString Text=\"" + text + u"\"/>";
+}
+
+// Prints five lines while a thread kills the server once the printer has taken the third; whether
+// the call succeeded.
+bool PrintKillingTheServerAtTheThirdLine(Ser2netLine& line, const std::u16string& id) {
+    std::atomic<bool> printing = true;
+    std::thread killer([&] {
+        for (int wait = 0; wait < 1000 && printing; ++wait) {
+            const std::vector<std::string> log = line.printer().LogLines();
+            if (std::count_if(log.begin(), log.end(), [](const std::string& entry) {
+                    return entry.find(" CMD=42 ") != std::string::npos;
+                }) == 3) {
+                line.server().Kill();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool printed = line.Print(
+        id, Document({TextLine(u"Строка 1"), TextLine(u"Строка 2"), TextLine(u"Строка 3"),
+                      TextLine(u"Строка 4"), TextLine(u"Строка 5")}));
+    printing = false;
+    killer.join();
+    return printed;
 }
 
 class Ser2netPort : public ::testing::TestWithParam<Mode> {};
@@ -211,27 +228,8 @@ TEST_P(Ser2netPort, AServerKilledInTheMiddleOfAReceiptEndsItAtOnce) {
     const std::u16string id = line.Open();
     ASSERT_FALSE(id.empty()) << Utf8(line.host.LastErrorMessage());
 
-    std::atomic<bool> printing = true;
-    std::thread killer([&] {
-        for (int wait = 0; wait < 1000 && printing; ++wait) {
-            const std::vector<std::string> log = line.printer().LogLines();
-            if (std::count_if(log.begin(), log.end(), [](const std::string& entry) {
-                    return entry.find(" CMD=42 ") != std::string::npos;
-                }) == 3) {
-                line.server().Kill();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    const bool printed = line.Print(
-        id, Document({TextLine(u"Строка 1"), TextLine(u"Строка 2"), TextLine(u"Строка 3"),
-                      TextLine(u"Строка 4"), TextLine(u"Строка 5")}));
-    printing = false;
-    killer.join();
-    EXPECT_FALSE(printed);
-    const std::string endpoint =
-        Utf8(line.server().ComPort()).substr(GetParam() == Mode::kRfc2217 ? 10 : 9);
+    EXPECT_FALSE(PrintKillingTheServerAtTheThirdLine(line, id));
+    const std::string endpoint = line.Endpoint();
     const std::string message = Utf8(line.host.LastErrorMessage());
     // Killed with nothing left unread it closes the stream; with bytes unread, a reset.
     EXPECT_TRUE(message == "Сервер " + endpoint + " закрыл соединение" ||
@@ -252,50 +250,41 @@ std::vector<std::string> Joined(std::vector<std::string> first,
     return first;
 }
 
-// The server is restarted between two receipts: the next receipt finds the connection ended,
-// connects again before it sends anything, and prints once, under the same device id.
-TEST_P(Ser2netPort, AServerStartedAgainBetweenReceiptsIsConnectedToAgainByTheNextReceipt) {
-    Ser2netLine line(GetParam(), 115200, {"--pace-baud", "115200"});
-    ASSERT_EQ(line.problem(), "");
-    line.Set(u"FeedLines", u"0");
-    const std::u16string id = line.Open();
-    ASSERT_FALSE(id.empty()) << Utf8(line.host.LastErrorMessage());
-    ASSERT_TRUE(line.Print(id, Document({TextLine(u"Первый чек")})))
-        << Utf8(line.host.LastErrorMessage());
-    line.RestartServer();
-    ASSERT_EQ(line.server().problem(), "");
-    const CallTimer timer;
-    EXPECT_TRUE(line.Print(id, Document({TextLine(u"Второй чек")})))
-        << Utf8(line.host.LastErrorMessage());
-    ReportHealedCall(
-        GetParam() == Mode::kRfc2217 ? "ser2net restarted, rfc2217" : "ser2net restarted, socket",
-        timer.Ms());
-    EXPECT_EQ(Commands(line.printer().LogLines()),
-              Joined(kConnectSequence, {kOneLineReceipt, kConnectSequence, kOneLineReceipt}));
-    EXPECT_EQ(line.printer().PaperLines(), (std::vector<std::string>{"Первый чек", "Второй чек"}));
-}
-
-// ser2net's `timeout` closes a connection that carried nothing for a second; the receipt after a
-// longer pause connects again and prints once.
-TEST_P(Ser2netPort, AConnectionTheServerDroppedWhileIdleIsMadeAgainByTheNextReceipt) {
-    Ser2netLine line(GetParam(), 115200, {"--pace-baud", "115200"}, {}, 1);
-    ASSERT_EQ(line.problem(), "");
-    line.Set(u"FeedLines", u"0");
-    const std::u16string id = line.Open();
-    ASSERT_FALSE(id.empty()) << Utf8(line.host.LastErrorMessage());
-    ASSERT_TRUE(line.Print(id, Document({TextLine(u"Первый чек")})))
-        << Utf8(line.host.LastErrorMessage());
-    // Waiting for the server's own idle timer, which counts in whole seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    const CallTimer timer;
-    EXPECT_TRUE(line.Print(id, Document({TextLine(u"Второй чек")})))
-        << Utf8(line.host.LastErrorMessage());
-    ReportHealedCall(
-        GetParam() == Mode::kRfc2217 ? "ser2net timeout, rfc2217" : "ser2net timeout, socket",
-        timer.Ms());
-    EXPECT_EQ(Commands(line.printer().LogLines()),
-              Joined(kConnectSequence, {kOneLineReceipt, kConnectSequence, kOneLineReceipt}));
-    EXPECT_EQ(line.printer().PaperLines(), (std::vector<std::string>{"Первый чек", "Второй чек"}));
+// The connection ends between two receipts: the server restarted on its port, or ser2net's
+// `timeout` closing a connection that carried nothing for a second. The next receipt finds it
+// ended, connects again before it sends anything, and prints once, under the same device id.
+TEST_P(Ser2netPort, AConnectionEndedBetweenReceiptsIsMadeAgainByTheNextReceipt) {
+    const struct {
+        const char* what;
+        unsigned idleTimeoutSeconds;
+    } cases[] = {{"ser2net restarted", 0}, {"ser2net timeout", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ser2netLine line(GetParam(), 115200, {"--pace-baud", "115200"}, {}, c.idleTimeoutSeconds);
+        ASSERT_EQ(line.problem(), "");
+        line.Set(u"FeedLines", u"0");
+        const std::u16string id = line.Open();
+        ASSERT_FALSE(id.empty()) << Utf8(line.host.LastErrorMessage());
+        ASSERT_TRUE(line.Print(id, Document({TextLine(u"Первый чек")})))
+            << Utf8(line.host.LastErrorMessage());
+        if (c.idleTimeoutSeconds == 0) {
+            line.RestartServer();
+            ASSERT_EQ(line.server().problem(), "");
+        } else {
+            // Waiting for the server's own idle timer, which counts in whole seconds.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+        const CallTimer timer;
+        EXPECT_TRUE(line.Print(id, Document({TextLine(u"Второй чек")})))
+            << Utf8(line.host.LastErrorMessage());
+        const std::string scenario =
+            std::string(c.what) + (GetParam() == Mode::kRfc2217 ? ", rfc2217" : ", socket");
+        ReportHealedCall(scenario.c_str(), timer.Ms());
+        EXPECT_EQ(Commands(line.printer().LogLines()),
+                  Joined(kConnectSequence, {kOneLineReceipt, kConnectSequence, kOneLineReceipt}));
+        EXPECT_EQ(line.printer().PaperLines(),
+                  (std::vector<std::string>{"Первый чек", "Второй чек"}));
+    }
 }
 
 // The server goes while the printer holds the third line: that call fails as it always did. The
@@ -307,25 +296,7 @@ TEST_P(Ser2netPort, AServerLostMidReceiptFailsThatReceiptAndTheNextOnePrintsOnce
     line.Set(u"FeedLines", u"0");
     const std::u16string id = line.Open();
     ASSERT_FALSE(id.empty()) << Utf8(line.host.LastErrorMessage());
-    std::atomic<bool> printing = true;
-    std::thread killer([&] {
-        for (int wait = 0; wait < 1000 && printing; ++wait) {
-            const std::vector<std::string> log = line.printer().LogLines();
-            if (std::count_if(log.begin(), log.end(), [](const std::string& entry) {
-                    return entry.find(" CMD=42 ") != std::string::npos;
-                }) == 3) {
-                line.server().Kill();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    const bool printed = line.Print(
-        id, Document({TextLine(u"Строка 1"), TextLine(u"Строка 2"), TextLine(u"Строка 3"),
-                      TextLine(u"Строка 4"), TextLine(u"Строка 5")}));
-    printing = false;
-    killer.join();
-    EXPECT_FALSE(printed);
+    EXPECT_FALSE(PrintKillingTheServerAtTheThirdLine(line, id));
     const std::string message = Utf8(line.host.LastErrorMessage());
     EXPECT_TRUE(message == "Сервер " + line.Endpoint() + " закрыл соединение" ||
                 message == "Связь с " + line.Endpoint() + " прервана (Linux 104)")

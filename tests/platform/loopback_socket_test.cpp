@@ -135,12 +135,15 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
         const auto port = line::SystemLinkServices().OpenLine(server.Url(u"socket"), 9600);
         const int accepted = server.Accept();
         ASSERT_GE(accepted, 0);
+        EXPECT_FALSE(port->IsBroken());
         if (reset) {
             server.Reset(accepted);
         } else {
             ASSERT_EQ(send(accepted, "ok", 2, 0), 2);
             shutdown(accepted, SHUT_RDWR);
         }
+        // The look before a call finds the end without waiting and leaves the bytes to the reads.
+        EXPECT_TRUE(port->IsBroken());
         uint8_t byte = 0;
         if (!reset) {
             ASSERT_TRUE(port->ReadByte(byte));
@@ -155,26 +158,6 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
                       : u"Сервер " + server.Endpoint() + u" закрыл соединение";
             EXPECT_EQ(Utf8(error.message()), Utf8(expected));
         }
-    }
-}
-
-// The look before a call, on the system's own sockets: nothing ended yet, then a server that
-// closed or reset the connection, both found without waiting.
-TEST(LoopbackSockets, ALookFindsAConnectionTheServerEnded) {
-    for (const bool reset : {false, true}) {
-        SCOPED_TRACE(reset ? "reset" : "closed");
-        LoopbackSocket server(false, true);
-        ASSERT_TRUE(server.ready());
-        const auto port = line::SystemLinkServices().OpenLine(server.Url(u"socket"), 9600);
-        const int accepted = server.Accept();
-        ASSERT_GE(accepted, 0);
-        EXPECT_FALSE(port->IsBroken());
-        if (reset) {
-            server.Reset(accepted);
-        } else {
-            shutdown(accepted, SHUT_RDWR);
-        }
-        EXPECT_TRUE(port->IsBroken());
     }
 }
 
