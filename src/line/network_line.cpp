@@ -218,19 +218,23 @@ private:
             }
             if (io.outcome != SocketIo::Outcome::kWouldBlock) return WriteFailure(io.code);
             const uint64_t now = clock_.NowMs();
-            if (now >= deadline) return WriteFailure(sockets_.TimedOutCode());
+            if (now >= deadline) return OutOfTime();
             const SocketWait wait = socket_->Wait(true, static_cast<uint32_t>(deadline - now));
             if (wait.outcome == SocketWait::Outcome::kFailed) return WriteFailure(wait.code);
         }
         return std::nullopt;
     }
 
-    // A write the bound cut short is the frame's failure; a refused one is the connection's.
+    // A write the system refused is the connection's failure.
     SystemFailure WriteFailure(uint32_t code) {
         sendFailed_ = true;
-        if (code == sockets_.TimedOutCode())
-            return SystemFailure{SystemOperation::WritePort, {}, code};
         return SystemFailure{SystemOperation::SendToServer, endpoint_, code};
+    }
+
+    // A write its bound cut short is the frame's, as on a local port.
+    SystemFailure OutOfTime() {
+        sendFailed_ = true;
+        return SystemFailure{SystemOperation::WritePort, {}, sockets_.TimedOutCode()};
     }
 
     DriverError Broken(uint32_t code) const {
