@@ -522,9 +522,10 @@ TEST_F(Network, AServerKilledInTheMiddleOfAReceiptEndsIt) {
     EXPECT_TRUE(Close(id));
 }
 
-// The scenario script kills ser2net after the first receipt, starts it again on its port and then
-// makes the file QUORIN_E2E_RESTARTED names; the second receipt connects again by itself.
-TEST_F(Network, AServerRestartedBetweenReceiptsIsConnectedToAgain) {
+// The scenario script ends the connection after the first receipt (ser2net started again on its
+// port, or its idle timer run out) and then makes the file QUORIN_E2E_RESTARTED names; the second
+// receipt connects again by itself.
+TEST_F(Network, AConnectionEndedBetweenReceiptsIsMadeAgain) {
     const char* restarted = std::getenv("QUORIN_E2E_RESTARTED");
     ASSERT_NE(restarted, nullptr) << "QUORIN_E2E_RESTARTED is not set";
     Set(u"FeedLines", u"0");
@@ -537,7 +538,7 @@ TEST_F(Network, AServerRestartedBetweenReceiptsIsConnectedToAgain) {
     }
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(Print(id, Lines({u"Второй чек"})));
-    std::printf("healed call (ser2net restarted, %s): %llu ms\n",
+    std::printf("healed call (%s): %llu ms\n",
                 comPort_.rfind(u"rfc2217", 0) == 0 ? "rfc2217" : "socket",
                 static_cast<unsigned long long>(GetTickCount64() - start));
     EXPECT_EQ(LastError(), NoFailure());
