@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,21 +292,29 @@ TEST_F(NetworkLineTest, AWriteTheSystemRefusesIsTheConnectionsFailureAndBreaksTh
 // Between two calls the driver looks at the socket without waiting: a server that ended or broke
 // the connection meanwhile makes the line broken, and what it sent before is still read.
 TEST_F(NetworkLineTest, ALookBetweenCallsFindsAServerThatEndedTheConnectionWhileIdle) {
+    const struct {
+        const char* what;
+        std::optional<uint32_t> failure;  // none: the server closes the stream
+        std::string message;
+    } endings[] = {
+        {"closed", {}, "Сервер 127.0.0.1:2217 закрыл соединение"},
+        {"reset", 104, "Связь с 127.0.0.1:2217 прервана (Linux 104)"},
+        {"keep-alive unanswered", 110, "Связь с 127.0.0.1:2217 прервана (Linux 110)"},
+    };
     for (const bool telnet : {true, false}) {
-        for (const bool reset : {false, true}) {
-            SCOPED_TRACE(std::string(telnet ? "rfc2217" : "socket") +
-                         (reset ? " reset" : " close"));
-            ScriptedServer ending(clock);
-            ending.speaksTelnet = telnet;
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string(telnet ? "rfc2217 " : "socket ") + ending.what);
+            ScriptedServer server(clock);
+            server.speaksTelnet = telnet;
             const auto port = line::OpenNetworkLine(
                 Address(telnet ? u"rfc2217://127.0.0.1:2217" : u"socket://127.0.0.1:2217"), 115200,
-                ending, clock);
+                server, clock);
             const uint64_t opened = clock.NowMs();
-            ending.SendAt(opened + 100, "\x06");
-            if (reset) {
-                ending.ResetAt(opened + 5000, 104);
+            server.SendAt(opened + 100, "\x06");
+            if (ending.failure) {
+                server.ResetAt(opened + 5000, *ending.failure);
             } else {
-                ending.CloseAt(opened + 5000);
+                server.CloseAt(opened + 5000);
             }
             clock.AdvanceTo(opened + 1000);
             EXPECT_FALSE(port->IsBroken());
@@ -316,6 +325,13 @@ TEST_F(NetworkLineTest, ALookBetweenCallsFindsAServerThatEndedTheConnectionWhile
             uint8_t byte = 0;
             ASSERT_TRUE(port->ReadByte(byte));
             EXPECT_EQ(byte, 0x06);
+            std::string message;
+            try {
+                port->ReadByte(byte);
+            } catch (const DriverError& error) {
+                message = Utf8(error.message());
+            }
+            EXPECT_EQ(message, ending.message);
         }
     }
 }
