@@ -50,6 +50,7 @@ public:
         next_ = 0;
         return std::nullopt;
     }
+    bool IsBroken() override { return false; }
 
 private:
     std::string replies_[256];
@@ -114,6 +115,7 @@ public:
         if (!refused) written_ += bytes.size();
         return refused;
     }
+    bool IsBroken() override { return port_->IsBroken(); }
 
 private:
     std::unique_ptr<line::PrinterLine> port_;

@@ -55,6 +55,9 @@ constexpr std::u16string_view kCatalogue[] = {
     kConnectionClosedTemplate,
     kComPortControlRefusedTemplate,
     kLineSettingsRefusedTemplate,
+    kServerSilentTemplate,
+    kTelnetOnRawSocketTemplate,
+    kServerNotReadingTemplate,
     kFrameTooLarge,
     kFrameNotSent,
     kNotAcknowledgedTemplate,
@@ -136,6 +139,18 @@ std::u16string LineSettingsRefused(std::u16string_view endpoint) {
     return Fill(kLineSettingsRefusedTemplate, {endpoint});
 }
 
+std::u16string ServerSilent(std::u16string_view endpoint) {
+    return Fill(kServerSilentTemplate, {endpoint});
+}
+
+std::u16string TelnetOnRawSocket(std::u16string_view endpoint) {
+    return Fill(kTelnetOnRawSocketTemplate, {endpoint, endpoint});
+}
+
+std::u16string ServerNotReading(std::u16string_view endpoint) {
+    return Fill(kServerNotReadingTemplate, {endpoint});
+}
+
 std::u16string SystemFailureMessage(const SystemFailure& failure) {
     switch (failure.operation) {
         case SystemOperation::OpenPort:
@@ -148,6 +163,7 @@ std::u16string SystemFailureMessage(const SystemFailure& failure) {
         case SystemOperation::ConnectServer:
             return ConnectFailed(failure.port, failure.code);
         case SystemOperation::ReceiveFromServer:
+        case SystemOperation::SendToServer:
             return ConnectionBroken(failure.port, failure.code);
         case SystemOperation::ReadPort:
             break;

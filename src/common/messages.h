@@ -70,6 +70,16 @@ std::u16string ComPortControlRefused(std::u16string_view endpoint);
 inline constexpr std::u16string_view kLineSettingsRefusedTemplate =
     u"Сервер {} не подтвердил настройки линии";
 std::u16string LineSettingsRefused(std::u16string_view endpoint);
+// An RFC 2217 server that sent nothing at all within the set-up's bound.
+inline constexpr std::u16string_view kServerSilentTemplate = u"Сервер {} не отвечает";
+std::u16string ServerSilent(std::u16string_view endpoint);
+// A socket:// port whose server opened with Telnet negotiation; the endpoint twice.
+inline constexpr std::u16string_view kTelnetOnRawSocketTemplate =
+    u"Сервер {} отвечает по протоколу RFC 2217: укажите rfc2217://{}";
+std::u16string TelnetOnRawSocket(std::u16string_view endpoint);
+// A server that floods Telnet negotiation and takes none of the answers.
+inline constexpr std::u16string_view kServerNotReadingTemplate = u"Сервер {} не принимает данные";
+std::u16string ServerNotReading(std::u16string_view endpoint);
 // The message of a refusal the platform reported.
 std::u16string SystemFailureMessage(const SystemFailure& failure);
 

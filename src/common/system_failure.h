@@ -8,15 +8,16 @@ namespace quorin {
 
 // What the driver asked of the operating system when it was refused.
 // (Not "ConfigurePort": Windows headers define that name as a macro.)
-// A network port connects to its serial server and receives from it where a local one opens and
-// reads.
+// A network port connects to its serial server, receives from it and sends to it where a local
+// one opens, reads and writes; a network write its time bound cut short is still WritePort.
 enum class SystemOperation {
     OpenPort,
     SetUpPort,
     ReadPort,
     WritePort,
     ConnectServer,
-    ReceiveFromServer
+    ReceiveFromServer,
+    SendToServer
 };
 
 // A refusal as the operating system gave it: the operation, the port the system was asked about

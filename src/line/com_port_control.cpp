@@ -77,7 +77,9 @@ std::string ComPortControl::TakeNegotiation(uint8_t verb, uint8_t option) {
     state.asked = false;
     if (enable) {
         if (!accepted) {
-            AppendNegotiation(out, aboutUs ? kWont : kDont, option);
+            // Refused once: a server that asks again and again gets no more answers to pile up.
+            if (!state.refused) AppendNegotiation(out, aboutUs ? kWont : kDont, option);
+            state.refused = true;
             return out;
         }
         if (state.enabled) return out;

@@ -36,11 +36,12 @@ public:
     bool comPortAgreed() const { return ours_[telnet::kComPortOption].enabled; }
 
 private:
-    // One side of one option: enabled, and whether the driver asked for it and waits for the
-    // answer (so that the answer is not answered again).
+    // One side of one option: enabled, whether the driver asked for it and waits for the
+    // answer (so that the answer is not answered again), and whether it has refused it already.
     struct OptionState {
         bool enabled = false;
         bool asked = false;
+        bool refused = false;
     };
 
     std::string TakeNegotiation(uint8_t verb, uint8_t option);

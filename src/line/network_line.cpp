@@ -25,6 +25,11 @@ namespace {
 
 // One receive takes at most this much; a reply frame is never longer.
 constexpr size_t kReceiveChunk = 512;
+// Telnet answers the server has not taken beyond this are a server that floods negotiation and
+// reads nothing: the connection is given up rather than the answers held without end.
+constexpr size_t kMaximumTelnetBacklog = 4096;
+// How many receives a look before a call takes at most: a chatty server cannot keep it looking.
+constexpr int kLookReceives = 8;
 
 std::span<const uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -53,7 +58,7 @@ public:
             }
             data_.clear();
             next_ = 0;
-            if (Receive()) {
+            if (Receive() != Arrival::kNothing) {
                 // Telnet commands alone are no byte of the line; a server that sends nothing
                 // else still lets the read end on time.
                 if (data_.empty() && clock_.NowMs() >= deadline) return false;
@@ -101,45 +106,92 @@ public:
             }
             const uint64_t now = clock_.NowMs();
             if (now >= deadline) {
+                // A server that said nothing at all is down or stopped, not one of another kind.
+                if (!heard_) throw DriverError(messages::ServerSilent(endpoint_));
                 if (control_.comPortAgreed()) {
                     throw DriverError(messages::LineSettingsRefused(endpoint_));
                 }
                 throw DriverError(messages::ComPortControlRefused(endpoint_));
             }
-            if (!Receive()) WaitFor(false, deadline - now);
+            if (Receive() == Arrival::kNothing) WaitFor(false, deadline - now);
             data_.clear();
             next_ = 0;
         }
     }
 
+    // A look at the socket that waits for nothing: what has arrived is kept for the reads, and a
+    // server that has ended or broken the connection (keep-alive included) is found.
+    bool IsBroken() override {
+        for (int receives = 0; !end_ && !sendFailed_ && receives < kLookReceives; ++receives) {
+            if (Take() == Arrival::kNothing) break;
+        }
+        return end_.has_value() || sendFailed_;
+    }
+
 private:
-    // Takes what has arrived into the data and answers the server's Telnet commands; false when
-    // nothing had arrived.
-    bool Receive() {
+    enum class Arrival { kNothing, kSome, kEnded };
+
+    // As Take, the end of the connection raised.
+    Arrival Receive() {
+        const Arrival arrival = Take();
+        if (arrival == Arrival::kEnded) throw *end_;
+        return arrival;
+    }
+
+    // Takes what has arrived into the data and answers the server's Telnet commands. An end of
+    // the connection is kept in `end_`, and every later call ends so again.
+    Arrival Take() {
         uint8_t buffer[kReceiveChunk];
-        if (end_) throw *end_;
+        if (end_) return Arrival::kEnded;
         const SocketIo io = socket_->Receive(buffer);
         switch (io.outcome) {
             case SocketIo::Outcome::kDone:
                 break;
             case SocketIo::Outcome::kWouldBlock:
-                return false;
+                return Arrival::kNothing;
             case SocketIo::Outcome::kClosed:
-                end_ = DriverError(messages::ConnectionClosed(endpoint_));
-                throw *end_;
+                return End(DriverError(messages::ConnectionClosed(endpoint_)));
             case SocketIo::Outcome::kFailed:
-                RaiseBroken(io.code);
+                return End(Broken(io.code));
         }
+        heard_ = true;
         const std::span<const uint8_t> received(buffer, io.count);
-        if (!telnet_) {
-            data_.append(reinterpret_cast<const char*>(received.data()), received.size());
-            return true;
-        }
+        if (!telnet_) return TakeRaw(received);
         decoder_.Feed(received, data_, commands_);
         for (const telnet::TelnetCommand& command : commands_) replies_ += control_.Take(command);
         commands_.clear();
         SendRepliesNow();
-        return true;
+        if (replies_.size() > kMaximumTelnetBacklog) {
+            return End(DriverError(messages::ServerNotReading(endpoint_)));
+        }
+        return Arrival::kSome;
+    }
+
+    // The first two bytes of a raw connection tell a Telnet server, which negotiates at once,
+    // from a raw one, which sends nothing or the printer's bytes (never IAC first): sent to a
+    // Telnet server, a frame's 0xFF bytes would be taken as commands.
+    Arrival TakeRaw(std::span<const uint8_t> received) {
+        if (headChecked_) {
+            data_.append(reinterpret_cast<const char*>(received.data()), received.size());
+            return Arrival::kSome;
+        }
+        head_.append(reinterpret_cast<const char*>(received.data()), received.size());
+        if (static_cast<uint8_t>(head_[0]) == telnet::kIac) {
+            if (head_.size() < 2) return Arrival::kSome;
+            const auto verb = static_cast<uint8_t>(head_[1]);
+            if (verb >= telnet::kWill && verb <= telnet::kDont) {
+                return End(DriverError(messages::TelnetOnRawSocket(endpoint_)));
+            }
+        }
+        headChecked_ = true;
+        data_ += head_;
+        head_.clear();
+        return Arrival::kSome;
+    }
+
+    Arrival End(DriverError end) {
+        end_ = std::move(end);
+        return Arrival::kEnded;
     }
 
     // Answers go out with what can be sent at once; the rest goes before the next frame.
@@ -166,20 +218,32 @@ private:
             }
             if (io.outcome != SocketIo::Outcome::kWouldBlock) return WriteFailure(io.code);
             const uint64_t now = clock_.NowMs();
-            if (now >= deadline) return WriteFailure(sockets_.TimedOutCode());
+            if (now >= deadline) return OutOfTime();
             const SocketWait wait = socket_->Wait(true, static_cast<uint32_t>(deadline - now));
             if (wait.outcome == SocketWait::Outcome::kFailed) return WriteFailure(wait.code);
         }
         return std::nullopt;
     }
 
-    static SystemFailure WriteFailure(uint32_t code) {
-        return SystemFailure{SystemOperation::WritePort, {}, code};
+    // A write the system refused is the connection's failure.
+    SystemFailure WriteFailure(uint32_t code) {
+        sendFailed_ = true;
+        return SystemFailure{SystemOperation::SendToServer, endpoint_, code};
+    }
+
+    // A write its bound cut short is the frame's, as on a local port.
+    SystemFailure OutOfTime() {
+        sendFailed_ = true;
+        return SystemFailure{SystemOperation::WritePort, {}, sockets_.TimedOutCode()};
+    }
+
+    DriverError Broken(uint32_t code) const {
+        return DriverError(SystemFailure{SystemOperation::ReceiveFromServer, endpoint_, code});
     }
 
     // The system reports a broken connection once; every later read reports it again.
     [[noreturn]] void RaiseBroken(uint32_t code) {
-        end_ = DriverError(SystemFailure{SystemOperation::ReceiveFromServer, endpoint_, code});
+        end_ = Broken(code);
         throw *end_;
     }
 
@@ -199,6 +263,13 @@ private:
     std::string replies_;
     // How the server ended the connection, once it has.
     std::optional<DriverError> end_;
+    // A write was refused or cut short: the stream may hold part of a frame.
+    bool sendFailed_ = false;
+    // Whether the server has sent anything at all.
+    bool heard_ = false;
+    // The first bytes of a raw connection, until they are known to be no Telnet.
+    std::string head_;
+    bool headChecked_ = false;
 };
 
 }  // namespace

@@ -24,6 +24,12 @@ public:
     // every byte has left; otherwise the system's refusal (SystemFailure, WritePort) with its
     // code, the system's time-out code when the bound passed first.
     virtual std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) = 0;
+
+    // Whether the line is dead for good, so that only opening it again can help: the system
+    // refused a read or a write, the device hung up, or the server ended or broke the connection
+    // (keep-alive finds a server that went silently). Looks without waiting and takes none of the
+    // line's bytes away; asked before a call sends anything.
+    virtual bool IsBroken() = 0;
 };
 
 }  // namespace quorin::line

@@ -1,5 +1,6 @@
 #include "link/printer_connection.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "common/code_page_1251.h"
@@ -23,14 +24,34 @@ void ProbePrinter(PrinterLink& link) { ExecuteCommand(link, kStatusCommand, {});
 
 }  // namespace
 
-// Should a step after the port fail, the link member is destroyed as the exception leaves, which
-// closes the port before the caller sees the error.
 PrinterConnection::PrinterConnection(DriverSettings settings, line::LinkServices& services)
-    : settings_(std::move(settings)), link_(services, settings_.ComPort, settings_.BaudRate) {
-    ProbePrinter(link_);
-    printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(link_));
+    : settings_(std::move(settings)), services_(services) {
+    Connect();
+}
+
+// Should a step after the port fail, the new link is destroyed as the exception leaves, which
+// closes the port before the caller sees the error.
+void PrinterConnection::Connect() {
+    auto link = std::make_unique<PrinterLink>(services_, settings_.ComPort, settings_.BaudRate);
+    ProbePrinter(*link);
+    printerColumns_ = static_cast<uint32_t>(ReadPrintColumns(*link));
     const uint32_t requested = settings_.LineLength;
     effectiveWidth_ = requested == 0 || requested > printerColumns_ ? printerColumns_ : requested;
+    link_ = std::move(link);
+}
+
+// The dead line goes before the new one is opened: a device whose stale open keeps its name
+// taken, or a server that takes one client at a time, would refuse the new open otherwise.
+void PrinterConnection::RemakeLineIfBroken() {
+    if (link_ && !link_->line().IsBroken()) return;
+    link_.reset();
+    Connect();
+}
+
+PrinterLink& PrinterConnection::link() {
+    // Every caller has a made line first; a missing one is a fault of the build.
+    if (!link_) throw std::logic_error("printer connection without a line");
+    return *link_;
 }
 
 int32_t ReadPrintColumns(PrinterLink& link) {

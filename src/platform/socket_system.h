@@ -37,7 +37,16 @@ struct SocketWait {
     uint32_t code = 0;
 };
 
-// One TCP connection with TCP_NODELAY, its calls never blocking; destroying it closes it.
+// A connection idle this long is probed, every kKeepAliveIntervalMs, and found dead when
+// kKeepAliveProbes probes in a row go unanswered: a server that went without a word (switched
+// off, a firewall's idle limit) is noticed within a minute of the last byte. Windows sends ten
+// probes whatever it is told, so the interval is chosen to make the same time on both systems.
+inline constexpr uint32_t kKeepAliveIdleMs = 30000;
+inline constexpr uint32_t kKeepAliveIntervalMs = 3000;
+inline constexpr uint32_t kKeepAliveProbes = 10;
+
+// One TCP connection with TCP_NODELAY and keep-alive, its calls never blocking, inherited by no
+// child process; destroying it closes it.
 class Socket {
 public:
     virtual ~Socket() = default;

@@ -17,7 +17,7 @@ constexpr std::u16string_view kFiveLines =
 
 // The component as the host drives it, with one printer opened on COM7 as Quorin-1.
 class PrintTextDocument : public ::testing::Test {
-  protected:
+protected:
     PrintTextDocument() {
         services.Attach(u"COM7", printer);
         component.setMemManager(&memory);
@@ -83,11 +83,12 @@ TEST_F(PrintTextDocument, PrintsLinesCutAtTheWidthBarcodesThenFeedsAndCuts) {
     Set(u"CutPaper", BoolVariant(true));
     Set(u"LineLength", Int32Variant(10));
     Open();
-    ASSERT_TRUE(Print(u"<Document><Positions>"
-                      u"<TextString Text=\"Чек №1 — 12345678901\"/>"
-                      u"<Barcode Type=\"ean13\" ValueBase64=\"NDYwMDAwMDAwMDAwMA==\"/>"
-                      u"<TextString Text=\"a&#13;&#10;b\"/>"
-                      u"</Positions></Document>"));
+    ASSERT_TRUE(
+        Print(u"<Document><Positions>"
+              u"<TextString Text=\"Чек №1 — 12345678901\"/>"
+              u"<Barcode Type=\"ean13\" ValueBase64=\"NDYwMDAwMDAwMDAwMA==\"/>"
+              u"<TextString Text=\"a&#13;&#10;b\"/>"
+              u"</Positions></Document>"));
     const std::vector<ReceivedFrame> frames = NewFrames();
     std::vector<std::string> data;
     Commands codes;
@@ -97,7 +98,9 @@ TEST_F(PrintTextDocument, PrintsLinesCutAtTheWidthBarcodesThenFeedsAndCuts) {
     }
     EXPECT_EQ(codes, (Commands{45, 42, 42, 84, 42, 42, 44, 46}));
     ASSERT_EQ(data.size(), 8u);
-    EXPECT_EQ(data[1], "\xD7\xE5\xEA \xB9" "1 \x97 1\t0\t0\t0\t0\t0\t");
+    EXPECT_EQ(data[1],
+              "\xD7\xE5\xEA \xB9"
+              "1 \x97 1\t0\t0\t0\t0\t0\t");
     EXPECT_EQ(data[2], "2345678901\t0\t0\t0\t0\t0\t");
     EXPECT_EQ(data[3], "2\t4600000000000\t");
     EXPECT_EQ(data[4], "a\t0\t0\t0\t0\t0\t");
@@ -118,8 +121,9 @@ TEST_F(PrintTextDocument, AnIdThatIsNotOpenIsReportedBeforeTheDocumentIsRead) {
 
 TEST_F(PrintTextDocument, ADocumentThatDoesNotCompileSendsNothingAndTheDeviceStaysUsable) {
     Open();
-    EXPECT_FALSE(Print(u"<Document><Positions><TextString Text=\"first\"/>"
-                       u"<Bogus/></Positions></Document>"));
+    EXPECT_FALSE(
+        Print(u"<Document><Positions><TextString Text=\"first\"/>"
+              u"<Bogus/></Positions></Document>"));
     EXPECT_EQ(LastError(),
               std::make_pair(-1, std::u16string(u"Недопустимый элемент документа: Bogus")));
     EXPECT_FALSE(Print(u"<Document/>"));
@@ -144,6 +148,91 @@ TEST_F(PrintTextDocument, APrinterErrorMidJobStopsTheRestAndTheSameIdPrintsAgain
 
     EXPECT_TRUE(Print(kFiveLines));
     EXPECT_EQ(NewCommands(), (Commands{45, 42, 42, 42, 42, 42, 44}));
+}
+
+// A line that died between two receipts (the adapter pulled and plugged back) is closed and made
+// again by the next call, before that call sends anything: the receipt prints once, under the
+// same id, with no Close and Open.
+TEST_F(PrintTextDocument, ALineThatDiedBetweenReceiptsIsMadeAgainBeforeTheNextOne) {
+    Open();
+    EXPECT_TRUE(Print(kFiveLines));
+    EXPECT_EQ(NewCommands(), (Commands{45, 42, 42, 42, 42, 42, 44}));
+    EXPECT_EQ(services.opens, 1) << "a sound line is not made again";
+
+    services.Unplug(u"COM7");
+    services.Plug(u"COM7");
+    const uint64_t start = services.clock.NowMs();
+    EXPECT_TRUE(Print(kFiveLines));
+    EXPECT_EQ(NewCommands(), (Commands{45, 255, 45, 42, 42, 42, 42, 42, 44}));
+    EXPECT_EQ(services.opens, 2);
+    EXPECT_EQ(services.closes, 1);
+    EXPECT_EQ(services.lastBaudRate, 115200u);
+    EXPECT_LT(services.clock.NowMs() - start, 1000u);
+    EXPECT_EQ(LastError(), std::make_pair(0, std::u16string()));
+}
+
+// The printer answering the new connect sequence may have another width: the document is laid
+// out at the width learned again, and GetLineLength reports it.
+TEST_F(PrintTextDocument, TheWidthLearnedWhenTheLineIsMadeAgainIsTheOneUsed) {
+    Open();
+    services.Unplug(u"COM7");
+    services.Plug(u"COM7");
+    printer.columns = "4";
+    EXPECT_TRUE(
+        Print(u"<Document><Positions><TextString Text=\"abcdefgh\"/></Positions></Document>"));
+    std::vector<std::string> lines;
+    for (const ReceivedFrame& frame : NewFrames()) {
+        if (frame.command == 42) lines.push_back(frame.data.substr(0, frame.data.find('\t')));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"abcd", "efgh"}));
+    std::vector<tVariant> args{StringVariant(u"Quorin-1", texts), Int32Variant(0)};
+    ASSERT_TRUE(Call(u"GetLineLength", args));
+    EXPECT_EQ(args[1].lVal, 4);
+}
+
+// A line that dies in the middle of a receipt fails that call as it always did, and nothing of
+// it is sent again; the next call makes the line again and prints its own receipt once.
+TEST_F(PrintTextDocument, ALineThatDiesMidReceiptFailsThatCallAndTheNextOneHeals) {
+    Open();
+    services.KillAfterWrites(u"COM7", 3);  // the status query and two lines
+    EXPECT_FALSE(Print(kFiveLines));
+    EXPECT_EQ(LastError(), std::make_pair(-1, std::u16string(messages::kFrameNotSent)));
+    EXPECT_EQ(NewCommands(), (Commands{45, 42, 42}));
+
+    EXPECT_TRUE(
+        Print(u"<Document><Positions><TextString Text=\"second\"/></Positions></Document>"));
+    const std::vector<ReceivedFrame> frames = NewFrames();
+    Commands codes;
+    for (const ReceivedFrame& frame : frames) codes.push_back(frame.command);
+    EXPECT_EQ(codes, (Commands{45, 255, 45, 42, 44}));
+    EXPECT_EQ(frames[3].data.substr(0, 6), "second");
+}
+
+// A line that cannot be made again fails the call with the port's own message and sends
+// nothing; the id stays open, and once the device is back the next call prints.
+TEST_F(PrintTextDocument, ALineThatCannotBeMadeAgainFailsTheCallUntilTheDeviceIsBack) {
+    Open();
+    services.Unplug(u"COM7");
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_FALSE(Print(kFiveLines));
+        EXPECT_EQ(LastError(),
+                  std::make_pair(-1, std::u16string(u"Не удалось открыть COM7 (Linux 2)")));
+        EXPECT_TRUE(NewFrames().empty());
+        EXPECT_EQ(services.closes, 1) << "the dead line is closed before the new open";
+        EXPECT_FALSE(services.Holds(u"COM7"));
+    }
+    services.Plug(u"COM7");
+    printer.Then(Silence());  // the first probe of the new line
+    printer.Then(Silence());
+    printer.Then(Silence());
+    EXPECT_FALSE(Print(kFiveLines));
+    EXPECT_EQ(LastError().second,
+              u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью");
+    EXPECT_EQ(NewCommands(), (Commands{45, 45, 45}));
+    EXPECT_FALSE(services.Holds(u"COM7")) << "a failed connect sequence leaves nothing open";
+
+    EXPECT_TRUE(Print(kFiveLines));
+    EXPECT_EQ(NewCommands(), (Commands{45, 255, 45, 42, 42, 42, 42, 42, 44}));
 }
 
 TEST_F(PrintTextDocument, TheFeedAndCutAreThoseOfTheSettingsAtOpen) {

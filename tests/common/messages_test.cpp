@@ -247,6 +247,10 @@ TEST(MessageWording, ASystemFailureIsWordedByWhatFailed) {
     EXPECT_EQ(Utf8(messages::SystemFailureMessage(
                   {SystemOperation::ReceiveFromServer, u"10.0.0.7:4001", 104})),
               "Связь с 10.0.0.7:4001 прервана (" + system + " 104)");
+    // A send the system refused is the connection's failure, as a refused receive is.
+    EXPECT_EQ(
+        Utf8(messages::SystemFailureMessage({SystemOperation::SendToServer, u"10.0.0.7:4001", 32})),
+        "Связь с 10.0.0.7:4001 прервана (" + system + " 32)");
     // A frame the port did not take whole is told without the code, as it always was.
     EXPECT_EQ(Utf8(messages::SystemFailureMessage({SystemOperation::WritePort, {}, 1460})),
               "Не удалось передать полный кадр на ЗОРМ");

@@ -7,6 +7,7 @@
 #include <winsock2.h>  // before any header that brings in the old Winsock
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -212,6 +213,13 @@ TEST_F(Faults, PrinterErrorOnTheThirdOfFiveLinesStopsTheJob) {
 
 // Waits, at most 30 s, for a file the scenario script makes when the printer has come to a
 // point; true once it is there.
+// The time of a call that made its line again, for the scenario script to show.
+void ReportHealedCall(const char* scenario, std::chrono::steady_clock::time_point start) {
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::printf("healed call (%s): %lld ms\n", scenario, static_cast<long long>(took.count()));
+}
+
 bool AwaitScriptFile(const std::filesystem::path& file) {
     for (int attempt = 0; attempt < 600 && !std::filesystem::exists(file); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -236,13 +244,14 @@ TEST_F(Faults, PrinterKilledInTheMiddleOfAJob) {
     // Under Wine the dead terminal reads as silence; the re-send after the quiet period is what
     // fails.
     EXPECT_EQ(LastError(), Failure(-1, u"Не удалось передать полный кадр на ЗОРМ"));
-    EXPECT_TRUE(Close(id));
 
+    // The same id, with no Close and Open: the dead port is closed and COM7 opened again first.
     ASSERT_TRUE(AwaitScriptFile(readyFile)) << "the printer was not started again";
-    const std::u16string again = Open();
-    EXPECT_EQ(again, u"Quorin-2");
-    EXPECT_TRUE(Print(again, Lines({u"Снова на связи"})));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Print(id, Lines({u"Снова на связи"})));
+    ReportHealedCall("COM7, printer started again after a mid-receipt loss", start);
     EXPECT_EQ(LastError(), NoFailure());
+    EXPECT_TRUE(Close(id));
 }
 
 // The host destroys the component while it prints, from another thread, and from inside Open
@@ -521,6 +530,25 @@ TEST_F(Network, AServerKilledInTheMiddleOfAReceiptEndsIt) {
     EXPECT_TRUE(Close(id));
 }
 
+// The scenario script ends the line after the first receipt (ser2net started again on its port,
+// its idle timer run out, or, with QUORIN_E2E_COM_PORT set to COM7, the printer program started
+// again on its link) and then makes the file QUORIN_E2E_RESTARTED names; the second receipt makes
+// the line again by itself.
+TEST_F(Network, AConnectionEndedBetweenReceiptsIsMadeAgain) {
+    const char* restarted = std::getenv("QUORIN_E2E_RESTARTED");
+    ASSERT_NE(restarted, nullptr) << "QUORIN_E2E_RESTARTED is not set";
+    Set(u"FeedLines", u"0");
+    const std::u16string id = Open();
+    ASSERT_EQ(id, u"Quorin-1");
+    EXPECT_TRUE(Print(id, Lines({u"Первый чек"})));
+    ASSERT_TRUE(AwaitScriptFile(restarted)) << "the connection was not ended";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Print(id, Lines({u"Второй чек"})));
+    ReportHealedCall(std::string(comPort_.begin(), comPort_.end()).c_str(), start);
+    EXPECT_EQ(LastError(), NoFailure());
+    EXPECT_TRUE(Close(id));
+}
+
 // Nothing listens on the port the script gives.
 TEST_F(Network, ARefusedConnectionNamesTheServer) {
     EXPECT_EQ(Open(), u"");
@@ -529,7 +557,7 @@ TEST_F(Network, ARefusedConnectionNamesTheServer) {
 }
 
 // A server that accepts and never says a word: the test's own listener on 127.0.0.1. A raw
-// server is a silent printer; an RFC 2217 one is a server without COM port control.
+// server is a silent printer; an RFC 2217 one is a server that does not answer.
 class SilentServer : public E2eHost {
 protected:
     void SetUp() override {
@@ -563,8 +591,7 @@ TEST_F(SilentServer, FailsWithinTheLimitsOfItsMode) {
     EXPECT_EQ(LastError(), Failure(-1, kNotAcknowledgedStatus));
     Set(u"ComPort", u"rfc2217://" + endpoint_);
     EXPECT_EQ(Open(), u"");
-    EXPECT_EQ(LastError(), Failure(-1, u"Сервер " + endpoint_ +
-                                           u" не поддерживает управление COM-портом (RFC 2217)"));
+    EXPECT_EQ(LastError(), Failure(-1, u"Сервер " + endpoint_ + u" не отвечает"));
 }
 
 }  // namespace

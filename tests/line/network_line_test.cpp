@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
+#include "common/messages.h"
 #include "line/line_timing.h"
 #include "link/printer_link.h"
 #include "scripted_server.h"
@@ -119,7 +123,7 @@ TEST_F(NetworkLineTest, ServersThatWillNotSetTheLineFailTheOpenWithTheirMessage)
          true,
          true,
          {},
-         "Сервер 127.0.0.1:2217 не поддерживает управление COM-портом (RFC 2217)",
+         "Сервер 127.0.0.1:2217 не отвечает",
          line::kServerAnswerTimeoutMs},
         {"agrees and never answers the line set-up",
          true,
@@ -269,6 +273,136 @@ TEST_F(NetworkLineTest, AWriteTheServerNeverTakesEndsAtTheWriteBound) {
     EXPECT_EQ(refused->code, ScriptedServer::kTimedOut);
     EXPECT_EQ(clock.NowMs() - start, line::WriteBoundMs(frame.size(), 1200));
     EXPECT_EQ(server.written.size(), 100u);
+}
+
+TEST_F(NetworkLineTest, AWriteTheSystemRefusesIsTheConnectionsFailureAndBreaksTheLine) {
+    server.speaksTelnet = false;
+    const auto port = Open(u"socket://127.0.0.1:4001");
+    EXPECT_FALSE(port->IsBroken());
+    server.refuseSends = 104;
+    const std::string frame(16, 'x');
+    const auto refused =
+        port->WriteAll(std::span(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(Utf8(messages::SystemFailureMessage(*refused)),
+              "Связь с 127.0.0.1:4001 прервана (Linux 104)");
+    EXPECT_TRUE(port->IsBroken());
+}
+
+// Between two calls the driver looks at the socket without waiting: a server that ended or broke
+// the connection meanwhile makes the line broken, and what it sent before is still read.
+TEST_F(NetworkLineTest, ALookBetweenCallsFindsAServerThatEndedTheConnectionWhileIdle) {
+    const struct {
+        const char* what;
+        std::optional<uint32_t> failure;  // none: the server closes the stream
+        std::string message;
+    } endings[] = {
+        {"closed", {}, "Сервер 127.0.0.1:2217 закрыл соединение"},
+        {"reset", 104, "Связь с 127.0.0.1:2217 прервана (Linux 104)"},
+        {"keep-alive unanswered", 110, "Связь с 127.0.0.1:2217 прервана (Linux 110)"},
+    };
+    for (const bool telnet : {true, false}) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string(telnet ? "rfc2217 " : "socket ") + ending.what);
+            ScriptedServer server(clock);
+            server.speaksTelnet = telnet;
+            const auto port = line::OpenNetworkLine(
+                Address(telnet ? u"rfc2217://127.0.0.1:2217" : u"socket://127.0.0.1:2217"), 115200,
+                server, clock);
+            const uint64_t opened = clock.NowMs();
+            server.SendAt(opened + 100, "\x06");
+            if (ending.failure) {
+                server.ResetAt(opened + 5000, *ending.failure);
+            } else {
+                server.CloseAt(opened + 5000);
+            }
+            clock.AdvanceTo(opened + 1000);
+            EXPECT_FALSE(port->IsBroken());
+            clock.AdvanceTo(opened + 60000);
+            EXPECT_TRUE(port->IsBroken());
+            EXPECT_TRUE(port->IsBroken()) << "a broken line stays broken";
+            EXPECT_EQ(clock.NowMs(), opened + 60000) << "the look waits for nothing";
+            uint8_t byte = 0;
+            ASSERT_TRUE(port->ReadByte(byte));
+            EXPECT_EQ(byte, 0x06);
+            std::string message;
+            try {
+                port->ReadByte(byte);
+            } catch (const DriverError& error) {
+                message = Utf8(error.message());
+            }
+            EXPECT_EQ(message, ending.message);
+        }
+    }
+}
+
+// ser2net in Telnet mode negotiates at once; a raw server sends nothing or the printer's bytes,
+// and a reply never begins with 0xFF.
+TEST_F(NetworkLineTest, SocketSchemeAtATelnetServerFailsAtItsFirstBytesWithTheFix) {
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;  // 5 ms apart
+        bool telnet;
+        std::string read;
+    } cases[] = {
+        {"WILL", {"\xFF\xFB\x03\xFF\xFD\x03"}, true, ""},
+        {"WONT", {"\xFF\xFC\x01"}, true, ""},
+        {"DO", {"\xFF\xFD\x2C"}, true, ""},
+        {"DONT", {"\xFF\xFE\x00"s}, true, ""},
+        {"IAC and its verb apart", {"\xFF", "\xFB\x03"}, true, ""},
+        {"printer bytes", {"\x16\x15"}, false, "\x16\x15"},
+        {"IAC not followed by a negotiation", {"\xFF\xF1\x06"}, false, "\xFF\xF1\x06"},
+        {"nothing", {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer raw(clock);
+        raw.speaksTelnet = false;
+        const auto port =
+            line::OpenNetworkLine(Address(u"socket://127.0.0.1:2217"), 115200, raw, clock);
+        uint64_t at = clock.NowMs();
+        for (const std::string& piece : c.pieces) raw.SendAt(at += 5, piece);
+        std::string read;
+        std::string message;
+        try {
+            read = ReadAll(*port);
+        } catch (const DriverError& error) {
+            message = Utf8(error.message());
+        }
+        EXPECT_EQ(message, c.telnet ? "Сервер 127.0.0.1:2217 отвечает по протоколу RFC 2217: "
+                                      "укажите rfc2217://127.0.0.1:2217"
+                                    : "");
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(port->IsBroken(), c.telnet);
+    }
+}
+
+TEST_F(NetworkLineTest, ARefusedOptionIsAnsweredOnceHoweverOftenTheServerAsks) {
+    const auto port = Open(u"rfc2217://127.0.0.1:2217");
+    std::string asking;
+    for (int times = 0; times < 100; ++times) asking += "\xFF\xFD\x18\xFF\xFB\x18";
+    server.SendAt(clock.NowMs() + 1, asking);
+    EXPECT_EQ(ReadAll(*port), "");
+    EXPECT_EQ(std::count(server.negotiations.begin(), server.negotiations.end(), "WONT 24"), 1);
+    EXPECT_EQ(std::count(server.negotiations.begin(), server.negotiations.end(), "DONT 24"), 1);
+}
+
+// Turning an accepted option off and on again is answered every time: a server that keeps doing
+// it and reads nothing would have the answers pile up.
+TEST_F(NetworkLineTest, AServerThatFloodsNegotiationAndReadsNothingBreaksTheLineWithItsMessage) {
+    const auto port = Open(u"rfc2217://127.0.0.1:2217");
+    server.receiveWindow = 0;
+    std::string flood;
+    for (int times = 0; times < 2000; ++times) flood += "\xFF\xFE\x00\xFF\xFD\x00"s;
+    server.SendAt(clock.NowMs() + 1, flood);
+    std::string message;
+    try {
+        ReadAll(*port);
+    } catch (const DriverError& error) {
+        message = Utf8(error.message());
+    }
+    EXPECT_EQ(message, "Сервер 127.0.0.1:2217 не принимает данные");
+    EXPECT_TRUE(port->IsBroken());
 }
 
 // The link over the network: a frame full of "я" and one with sequence number 255 both carry

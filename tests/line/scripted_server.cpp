@@ -68,6 +68,7 @@ public:
 
     platform::SocketIo Send(std::span<const uint8_t> bytes) override {
         using Outcome = platform::SocketIo::Outcome;
+        if (server_.refuseSends) return {Outcome::kFailed, 0, *server_.refuseSends};
         const size_t taken = std::min(bytes.size(), server_.receiveWindow);
         if (taken == 0) return {Outcome::kWouldBlock, 0, 0};
         if (server_.receiveWindow != SIZE_MAX) server_.receiveWindow -= taken;

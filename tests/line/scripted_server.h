@@ -40,6 +40,8 @@ public:
     uint64_t receiveCostMs = 0;
     // Bytes the server takes in before a send would block (its window stays shut after that).
     size_t receiveWindow = SIZE_MAX;
+    // Every send is refused with this system code (a connection reset under the driver's write).
+    std::optional<uint32_t> refuseSends;
 
     // Bytes the server sends at `at`, as they are (no Telnet doubling).
     void SendAt(uint64_t at, std::string bytes) {

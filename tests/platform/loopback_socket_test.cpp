@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "common/decimal_text.h"
 #include "common/driver_error.h"
 #include "line/line_opener.h"
+#include "platform/socket_system.h"
 #include "support/host_fixture.h"
 #include "support/pty_host.h"
 
@@ -57,6 +61,7 @@ public:
     }
 
     bool ready() const { return port_ != 0; }
+    uint16_t Port() const { return port_; }
     // "rfc2217://127.0.0.1:PORT" and the like.
     std::u16string Url(std::u16string_view scheme) const {
         return std::u16string(scheme) + u"://" + Endpoint();
@@ -130,12 +135,15 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
         const auto port = line::SystemLinkServices().OpenLine(server.Url(u"socket"), 9600);
         const int accepted = server.Accept();
         ASSERT_GE(accepted, 0);
+        EXPECT_FALSE(port->IsBroken());
         if (reset) {
             server.Reset(accepted);
         } else {
             ASSERT_EQ(send(accepted, "ok", 2, 0), 2);
             shutdown(accepted, SHUT_RDWR);
         }
+        // The look before a call finds the end without waiting and leaves the bytes to the reads.
+        EXPECT_TRUE(port->IsBroken());
         uint8_t byte = 0;
         if (!reset) {
             ASSERT_TRUE(port->ReadByte(byte));
@@ -153,6 +161,37 @@ TEST(LoopbackSockets, AServerThatEndsOrBreaksTheConnectionFailsTheReadAtOnce) {
     }
 }
 
+// The kernel's table of connections shows each socket's pending timer: keep-alive ("2") due
+// about 30 s after the connection went idle.
+TEST(LoopbackSockets, AnIdleConnectionIsProbedByKeepAliveAfterThirtySeconds) {
+    LoopbackSocket server(false, true);
+    ASSERT_TRUE(server.ready());
+    const auto port = line::SystemLinkServices().OpenLine(server.Url(u"socket"), 9600);
+    ASSERT_GE(server.Accept(), 0);
+    const std::string peer = ":" + [&] {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%04X", static_cast<unsigned>(server.Port()));
+        return std::string(hex);
+    }();
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    std::string timer;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues >> timer;
+        if (remote.ends_with(peer) && state == "01") break;
+        timer.clear();
+    }
+    ASSERT_FALSE(timer.empty()) << "the driver's connection is not in /proc/net/tcp";
+    ASSERT_EQ(timer.substr(0, 3), "02:") << timer;
+    const double dueSeconds = static_cast<double>(std::stoul(timer.substr(3), nullptr, 16)) /
+                              static_cast<double>(sysconf(_SC_CLK_TCK));
+    EXPECT_GT(dueSeconds, 25.0);
+    EXPECT_LE(dueSeconds, platform::kKeepAliveIdleMs / 1000.0);
+}
+
 // What the host sees of a server that accepts and never says a word: a raw server is a printer
 // that is silent; an RFC 2217 one is a server that does not do COM port control.
 TEST(LoopbackSockets, AServerThatAcceptsAndNeverAnswersFailsWithinItsLimits) {
@@ -165,8 +204,7 @@ TEST(LoopbackSockets, AServerThatAcceptsAndNeverAnswersFailsWithinItsLimits) {
         std::u16string message;
     } cases[] = {
         {u"socket", u"ЗОРМ не подтвердил команду 002=. Проверьте ленту перед повторной печатью"},
-        {u"rfc2217",
-         u"Сервер " + server.Endpoint() + u" не поддерживает управление COM-портом (RFC 2217)"},
+        {u"rfc2217", u"Сервер " + server.Endpoint() + u" не отвечает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.scheme));

@@ -58,11 +58,21 @@ public:
     int Flush(int fd, int queues) override {
         return Answer(Named(queues == TCIOFLUSH ? "tcflush both" : "tcflush", fd));
     }
-    ssize_t Read(int, void*, size_t) override { return Answer("read"); }
+    // What a read returns when it is not refused: 0 is the end a hung-up terminal reads.
+    ssize_t readResult = 1;
+    // What poll reports on the descriptor (POLLHUP for a device that went away).
+    short pollEvents = 0;
+
+    ssize_t Read(int, void*, size_t) override { return Answer("read") == 0 ? readResult : -1; }
     ssize_t Write(int, const void*, size_t size) override {
         return Answer("write") == 0 ? static_cast<ssize_t>(size) : -1;
     }
-    int Poll(pollfd*, nfds_t, int) override { return Answer("poll"); }
+    int Poll(pollfd* fds, nfds_t count, int) override {
+        if (Answer("poll") < 0) return -1;
+        if (count == 0) return 0;
+        fds[0].revents = static_cast<short>(pollEvents | (fds[0].events & POLLIN));
+        return 1;
+    }
 
 private:
     // The kernel's own line record, read and written for a speed without a Bnnn constant. Its
@@ -186,6 +196,46 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
         EXPECT_EQ(Utf16ToUtf8ForDisplay(message), Utf16ToUtf8ForDisplay(c.message));
         EXPECT_EQ(port != nullptr, c.message.empty());
         EXPECT_EQ(kernel.log, c.calls);
+    }
+}
+
+// A line is dead for good once the system refused a read or a write or the device hung up; the
+// look before a call finds a hang-up that came while the line was idle.
+TEST(SerialDeviceCalls, ALineIsBrokenOnceTheDeviceHungUpOrRefusedItsCalls) {
+    enum class Use { kNothing, kRead, kWrite };
+    const struct {
+        const char* what;
+        Use use;
+        const char* refused;  // the call refused with EIO, or none
+        ssize_t readResult;
+        short pollEvents;
+        bool broken;
+    } cases[] = {
+        {"a sound line read", Use::kRead, nullptr, 1, 0, false},
+        {"a sound line written", Use::kWrite, nullptr, 1, 0, false},
+        {"a hang-up while idle", Use::kNothing, nullptr, 1, POLLHUP, true},
+        {"a refused read", Use::kRead, "read", 1, 0, true},
+        {"a hung-up read", Use::kRead, nullptr, 0, 0, true},
+        {"a refused write", Use::kWrite, "write", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedKernel kernel;
+        auto port = platform::OpenTerminalDevice(kDevice, 9600, kernel);
+        kernel.pollEvents = c.pollEvents;
+        kernel.readResult = c.readResult;
+        if (c.refused != nullptr) kernel.refusals[c.refused] = EIO;
+        uint8_t byte = 0;
+        const uint8_t frame[] = {0x01, 0x02};
+        try {
+            if (c.use == Use::kRead) port->ReadByte(byte);
+            if (c.use == Use::kWrite) {
+                EXPECT_EQ(port->WriteAll(frame).has_value(), c.broken);
+            }
+        } catch (const DriverError& error) {
+            EXPECT_EQ(error.message(), u"Ошибка чтения COM-порта (Linux 5)");
+        }
+        EXPECT_EQ(port->IsBroken(), c.broken);
     }
 }
 

@@ -17,8 +17,9 @@ constexpr uint32_t kWriteTimedOut = 1460;
 class FakePrinterLine final : public line::PrinterLine {
 public:
     FakePrinterLine(FakeLinkServices& services, std::u16string_view comPort,
-                    VirtualPrinter& printer, uint32_t baudRate)
+                    VirtualPrinter& printer, uint32_t baudRate, int number)
         : services_(services),
+          number_(number),
           comPort_(comPort),
           printer_(printer),
           waitForDrain_(services.pace == LinePace::kDrained) {
@@ -29,9 +30,12 @@ public:
     }
     FakePrinterLine(const FakePrinterLine&) = delete;
     FakePrinterLine& operator=(const FakePrinterLine&) = delete;
-    ~FakePrinterLine() override { services_.Release(comPort_); }
+    ~FakePrinterLine() override { services_.Release(comPort_, number_); }
 
     bool ReadByte(uint8_t& byte) override {
+        if (IsBroken()) {
+            RaiseSystemFailure(SystemOperation::ReadPort, {}, FakeLinkServices::kDeviceGone);
+        }
         if (services_.readFailureCode) {
             RaiseSystemFailure(SystemOperation::ReadPort, {}, *services_.readFailureCode);
         }
@@ -48,6 +52,14 @@ public:
     }
 
     std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
+        if (const auto dying = services_.writesBeforeDeath_.find(comPort_);
+            dying != services_.writesBeforeDeath_.end() && dying->second-- == 0) {
+            services_.writesBeforeDeath_.erase(dying);
+            services_.deadLines_.insert(number_);
+        }
+        if (IsBroken()) {
+            return SystemFailure{SystemOperation::WritePort, {}, FakeLinkServices::kDeviceGone};
+        }
         if (services_.failWrites) {
             return SystemFailure{SystemOperation::WritePort, {}, kWriteTimedOut};
         }
@@ -60,8 +72,11 @@ public:
         return std::nullopt;
     }
 
+    bool IsBroken() override { return services_.deadLines_.count(number_) != 0; }
+
 private:
     FakeLinkServices& services_;
+    const int number_;
     std::u16string comPort_;
     VirtualPrinter& printer_;
     const bool waitForDrain_;
@@ -78,6 +93,9 @@ std::unique_ptr<line::PrinterLine> FakeLinkServices::OpenLine(std::u16string_vie
     if (printer == printers_.end()) {
         RaiseSystemFailure(SystemOperation::OpenPort, comPort, kNoSuchPort);
     }
+    if (unplugged_.count(comPort) != 0) {
+        RaiseSystemFailure(SystemOperation::OpenPort, comPort, kNoSuchPort);
+    }
     if (Holds(comPort)) {
         RaiseSystemFailure(SystemOperation::OpenPort, comPort, kPortInUse);
     }
@@ -88,11 +106,21 @@ std::unique_ptr<line::PrinterLine> FakeLinkServices::OpenLine(std::u16string_vie
     held_.emplace(comPort);
     ++opens;
     lastBaudRate = baudRate;
-    return std::make_unique<FakePrinterLine>(*this, comPort, *printer->second, baudRate);
+    openLines_.emplace(opens, std::u16string(comPort));
+    return std::make_unique<FakePrinterLine>(*this, comPort, *printer->second, baudRate, opens);
 }
 
-void FakeLinkServices::Release(const std::u16string& comPort) {
+void FakeLinkServices::Unplug(const std::u16string& comPort) {
+    unplugged_.insert(comPort);
+    for (const auto& [number, port] : openLines_) {
+        if (port == comPort) deadLines_.insert(number);
+    }
+}
+
+void FakeLinkServices::Release(const std::u16string& comPort, int number) {
     held_.erase(comPort);
+    openLines_.erase(number);
+    deadLines_.erase(number);
     ++closes;
 }
 

@@ -42,6 +42,21 @@ public:
 
     bool Holds(std::u16string_view comPort) const { return held_.count(comPort) != 0; }
 
+    // The device behind `comPort` goes away, as a USB adapter pulled out: every line open on it
+    // is dead for good (its reads and writes refused with kDeviceGone, IsBroken true), and the
+    // port cannot be opened until it is plugged in again. A dead line still holds the port until
+    // it is closed, as a stale open keeps a device's name taken.
+    void Unplug(const std::u16string& comPort);
+    void Plug(const std::u16string& comPort) { unplugged_.erase(comPort); }
+    // The line open on `comPort` dies once it has taken this many more writes: the next write is
+    // refused, and so is everything after it.
+    void KillAfterWrites(const std::u16string& comPort, int writes) {
+        writesBeforeDeath_[comPort] = writes;
+    }
+
+    // What the fake's dead lines report: the code Windows gives for a device that is gone.
+    static constexpr uint32_t kDeviceGone = 22;
+
     VirtualClock clock;
 
     // Faults on demand; each stays until reset.
@@ -57,10 +72,15 @@ public:
 
 private:
     friend class FakePrinterLine;
-    void Release(const std::u16string& comPort);
+    void Release(const std::u16string& comPort, int number);
 
     std::map<std::u16string, VirtualPrinter*, std::less<>> printers_;
     std::set<std::u16string, std::less<>> held_;
+    std::set<std::u16string, std::less<>> unplugged_;
+    std::map<std::u16string, int, std::less<>> writesBeforeDeath_;
+    // Lines that died with their device, by the order they were opened in.
+    std::set<int> deadLines_;
+    std::map<int, std::u16string> openLines_;
 };
 
 }  // namespace quorin::testing

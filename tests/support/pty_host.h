@@ -28,6 +28,18 @@ public:
         return result.vt == VTYPE_BOOL && result.bVal;
     }
 
+    // The device id Open gives, or empty when it failed.
+    std::u16string Open() {
+        std::vector<tVariant> open{EmptyVariant()};
+        if (!Call(u"Open", open)) return {};
+        return VariantText(open[0]);
+    }
+
+    bool Print(const std::u16string& id, const std::u16string& document) {
+        std::vector<tVariant> args{StringVariant(id, texts), StringVariant(document, texts)};
+        return Call(u"PrintTextDocument", args);
+    }
+
     std::u16string LastErrorMessage() {
         std::vector<tVariant> args{EmptyVariant()};
         tVariant result = EmptyVariant();

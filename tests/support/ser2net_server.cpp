@@ -58,13 +58,14 @@ bool IsListening(uint16_t port) {
 }
 
 Ser2netServer::Ser2netServer(Mode mode, const std::string& devicePath, uint32_t lineBaud,
-                             const std::filesystem::path& folder)
+                             const std::filesystem::path& folder, uint16_t port,
+                             unsigned idleTimeoutSeconds)
     : mode_(mode) {
     if (access(kSer2net, X_OK) != 0) {
         problem_ = std::string(kSer2net) + " is not installed (tools/install-deps installs it)";
         return;
     }
-    const uint16_t port = FreeLoopbackPort();
+    if (port == 0) port = FreeLoopbackPort();
     const std::string accepter = mode == Mode::kRfc2217 ? "telnet(rfc2217),tcp(nodelay),127.0.0.1,"
                                                         : "tcp(nodelay),127.0.0.1,";
     const std::filesystem::path configuration = folder / "ser2net.yaml";
@@ -73,8 +74,9 @@ Ser2netServer::Ser2netServer(Mode mode, const std::string& devicePath, uint32_t 
         yaml << "%YAML 1.1\n---\n"
              << "connection: &printer\n"
              << "  accepter: " << accepter << port << "\n"
-             << "  connector: serialdev," << devicePath << "," << lineBaud << "n81,local\n"
-             << "  options:\n"
+             << "  connector: serialdev," << devicePath << "," << lineBaud << "n81,local\n";
+        if (idleTimeoutSeconds != 0) yaml << "  timeout: " << idleTimeoutSeconds << "\n";
+        yaml << "  options:\n"
              << "    kickolduser: false\n"
              << "    chardelay: false\n";
     }

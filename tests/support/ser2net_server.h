@@ -16,8 +16,11 @@ class Ser2netServer {
 public:
     enum class Mode { kRfc2217, kRawTcp };
 
+    // On `port` when one is given (a server started again where it was), else on a free one;
+    // with `idleTimeoutSeconds`, ser2net closes a connection that carried nothing for that long.
     Ser2netServer(Mode mode, const std::string& devicePath, uint32_t lineBaud,
-                  const std::filesystem::path& folder);
+                  const std::filesystem::path& folder, uint16_t port = 0,
+                  unsigned idleTimeoutSeconds = 0);
     Ser2netServer(const Ser2netServer&) = delete;
     Ser2netServer& operator=(const Ser2netServer&) = delete;
     ~Ser2netServer();

@@ -120,6 +120,8 @@ public:
         return refused;
     }
 
+    bool IsBroken() override { return port_->IsBroken(); }
+
 private:
     std::unique_ptr<line::PrinterLine> port_;
     FrameTrace& trace_;

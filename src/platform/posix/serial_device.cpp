@@ -61,22 +61,20 @@ public:
         for (;;) {
             pollfd waiting{fd_, POLLIN, 0};
             const int ready = calls_.Poll(&waiting, 1, RemainingMs(deadline));
-            if (ready < 0 && errno != EINTR) {
-                RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(errno));
-            }
+            if (ready < 0 && errno != EINTR) RaiseReadFailure(errno);
             if (ready == 0) return false;
             if (ready > 0) {
                 const ssize_t count = calls_.Read(fd_, &byte, 1);
                 if (count == 1) return true;
                 if (count == 0) {
                     // The far end hung up: poll reports the line ready at once from now on, so
-                    // wait out the read timeout as a silent line would.
+                    // wait out the read timeout as a silent line would. The line is dead for
+                    // good: a device that comes back is a new terminal.
+                    broken_ = true;
                     PauseMs(RemainingMs(deadline));
                     return false;
                 }
-                if (errno != EAGAIN && errno != EINTR) {
-                    RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(errno));
-                }
+                if (errno != EAGAIN && errno != EINTR) RaiseReadFailure(errno);
             }
             if (RemainingMs(deadline) == 0) return false;
         }
@@ -104,9 +102,26 @@ public:
         return Drain(deadline);
     }
 
+    // A terminal whose device went away (an adapter pulled, the far side of a pseudo-terminal
+    // closed) reports a hang-up to poll at once, with no byte taken.
+    bool IsBroken() override {
+        if (broken_) return true;
+        pollfd looking{fd_, POLLIN, 0};
+        if (calls_.Poll(&looking, 1, 0) > 0 && (looking.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            broken_ = true;
+        }
+        return broken_;
+    }
+
 private:
-    static SystemFailure WriteFailure(int code) {
+    SystemFailure WriteFailure(int code) {
+        broken_ = true;
         return SystemFailure{SystemOperation::WritePort, {}, static_cast<uint32_t>(code)};
+    }
+
+    [[noreturn]] void RaiseReadFailure(int code) {
+        broken_ = true;
+        RaiseSystemFailure(SystemOperation::ReadPort, {}, static_cast<uint32_t>(code));
     }
 
     std::optional<SystemFailure> Drain(uint64_t deadline) {
@@ -130,6 +145,7 @@ private:
     TerminalCalls& calls_;
     int fd_;
     uint32_t baudRate_;
+    bool broken_ = false;
 };
 
 constexpr std::array<std::pair<uint32_t, speed_t>, 9> kStandardSpeeds = {{

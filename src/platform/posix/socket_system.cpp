@@ -15,6 +15,10 @@ namespace {
 
 bool Retryable(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
 
+bool SetOption(int fd, int level, int name, int value) {
+    return setsockopt(fd, level, name, &value, sizeof(value)) == 0;
+}
+
 class PosixSocket final : public Socket {
 public:
     explicit PosixSocket(int fd) : fd_(fd) {}
@@ -69,8 +73,11 @@ public:
         if (fd < 0) return static_cast<uint32_t>(errno);
         std::unique_ptr<Socket> opened = std::make_unique<PosixSocket>(fd);
         // Each frame goes out at once rather than waiting to be joined with the next.
-        const int noDelay = 1;
-        if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay)) < 0) {
+        if (!SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1) ||
+            !SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1) ||
+            !SetOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleMs / 1000) ||
+            !SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalMs / 1000) ||
+            !SetOption(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes)) {
             return static_cast<uint32_t>(errno);
         }
         sockaddr_storage peer{};

@@ -26,8 +26,10 @@ size_t FillFromGetRandom(std::byte* bytes, size_t size) {
             syscall(SYS_getrandom, bytes + filled, size - filled, kGetRandomNonBlocking);
         if (count > 0) {
             filled += static_cast<size_t>(count);
-        } else if (count < 0 && errno != EINTR) {
-            break;  // ENOSYS on old kernels, EAGAIN before the pool is ready, EPERM under seccomp
+        } else if (count == 0 || errno != EINTR) {
+            // ENOSYS on old kernels, EAGAIN before the pool is ready, EPERM under seccomp; a
+            // seccomp filter may also answer 0, which would never move on.
+            break;
         }
     }
     return filled;

@@ -24,7 +24,9 @@ public:
     bool ReadByte(uint8_t& byte) override {
         DWORD read = 0;
         if (!ReadFile(handle_, &byte, 1, &read, nullptr)) {
-            RaiseSystemFailure(SystemOperation::ReadPort, {}, GetLastError());
+            const DWORD code = GetLastError();
+            broken_ = true;
+            RaiseSystemFailure(SystemOperation::ReadPort, {}, code);
         }
         return read == 1;
     }
@@ -41,12 +43,24 @@ public:
         return std::nullopt;
     }
 
+    // The port driver refuses every call on the handle of a device that went away (a USB adapter
+    // pulled); asking for the port's error state is such a call and waits for nothing.
+    bool IsBroken() override {
+        if (!broken_) {
+            DWORD errors = 0;
+            if (!ClearCommError(handle_, &errors, nullptr)) broken_ = true;
+        }
+        return broken_;
+    }
+
 private:
-    static SystemFailure WriteFailure(DWORD code) {
+    SystemFailure WriteFailure(DWORD code) {
+        broken_ = true;
         return SystemFailure{SystemOperation::WritePort, {}, static_cast<uint32_t>(code)};
     }
 
     HANDLE handle_;
+    bool broken_ = false;
 };
 
 static_assert(sizeof(DCB) == 28, "the device control block the port driver expects");

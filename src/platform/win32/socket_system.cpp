@@ -3,9 +3,12 @@
 // Winsock's own header before any that would bring in the old one.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After Winsock's headers, which it needs.
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "platform/socket_peer_address.h"
 
@@ -14,17 +17,56 @@ namespace quorin::platform {
 namespace {
 
 // Winsock is started the first time a network port is opened, on the host's calling thread and
-// never from DllMain; once, whichever threads open ports at the same time. It is not stopped: the
-// library stays loaded until the process ends (it pins itself).
+// never from DllMain; once, whichever threads open ports at the same time, but tried again by the
+// next open after a failure, which may have been passing. It is not stopped: the library stays
+// loaded until the process ends (it pins itself).
 int StartWinsock() {
-    static const int result = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data);
-    }();
+    static std::mutex starting;
+    static bool started = false;
+    const std::lock_guard<std::mutex> lock(starting);
+    if (started) return 0;
+    WSADATA data;
+    const int result = WSAStartup(MAKEWORD(2, 2), &data);
+    started = result == 0;
     return result;
 }
 
 uint32_t LastSocketError() { return static_cast<uint32_t>(WSAGetLastError()); }
+
+// A socket no child process inherits: a child the host starts while a printer is open would
+// otherwise keep the connection alive after Close, and a server that takes one client at a time
+// would refuse the next Open. Windows 7 before its first service pack lacks the flag; the handle
+// is then made uninheritable after the fact.
+SOCKET NewPrivateSocket(int family) {
+    constexpr DWORD kFlags = WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT;
+    SOCKET socket = WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, kFlags);
+    if (socket != INVALID_SOCKET || WSAGetLastError() != WSAEINVAL) return socket;
+    socket = WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (socket == INVALID_SOCKET) return socket;
+    if (!SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0)) {
+        const DWORD code = GetLastError();
+        closesocket(socket);
+        WSASetLastError(static_cast<int>(code));
+        return INVALID_SOCKET;
+    }
+    return socket;
+}
+
+bool SetOption(SOCKET socket, int level, int name, DWORD value) {
+    return setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof(value)) !=
+           SOCKET_ERROR;
+}
+
+// Windows sets idle time and interval in one call and sends its own fixed number of probes.
+bool SetKeepAlive(SOCKET socket) {
+    tcp_keepalive keepAlive{};
+    keepAlive.onoff = 1;
+    keepAlive.keepalivetime = kKeepAliveIdleMs;
+    keepAlive.keepaliveinterval = kKeepAliveIntervalMs;
+    DWORD returned = 0;
+    return WSAIoctl(socket, SIO_KEEPALIVE_VALS, &keepAlive, sizeof(keepAlive), nullptr, 0,
+                    &returned, nullptr, nullptr) != SOCKET_ERROR;
+}
 
 class Win32Socket final : public Socket {
 public:
@@ -92,15 +134,18 @@ public:
             return static_cast<uint32_t>(failure);
         }
         const int family = address.isIpv6 ? AF_INET6 : AF_INET;
-        const SOCKET socket = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
+        const SOCKET socket = NewPrivateSocket(family);
         if (socket == INVALID_SOCKET) return LastSocketError();
         std::unique_ptr<Socket> opened = std::make_unique<Win32Socket>(socket);
         u_long nonBlocking = 1;
         if (ioctlsocket(socket, FIONBIO, &nonBlocking) == SOCKET_ERROR) return LastSocketError();
+        // An IPv6 socket takes IPv4-mapped addresses ([::ffff:a.b.c.d]) only when told to, where
+        // Linux takes them by default.
+        if (address.isIpv6 && !SetOption(socket, IPPROTO_IPV6, IPV6_V6ONLY, 0)) {
+            return LastSocketError();
+        }
         // Each frame goes out at once rather than waiting to be joined with the next.
-        const BOOL noDelay = TRUE;
-        if (setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
-                       sizeof(noDelay)) == SOCKET_ERROR) {
+        if (!SetOption(socket, IPPROTO_TCP, TCP_NODELAY, TRUE) || !SetKeepAlive(socket)) {
             return LastSocketError();
         }
         sockaddr_storage peer{};
