@@ -13,13 +13,10 @@ constexpr uint64_t kMsPerDay = 86400000;
 constexpr std::string_view kProcessMark = "p";
 constexpr std::string_view kComponentMark = "c";
 
-struct CivilTime {
-    int year;
-    unsigned month, day, hour, minute, second, ms;
-};
+}  // namespace
 
 // Days since 1970-01-01 to a calendar date, after H. Hinnant's civil_from_days.
-CivilTime ToCivil(uint64_t timeMs) {
+UtcTime BreakDownUtc(uint64_t timeMs) {
     const int64_t days = static_cast<int64_t>(timeMs / kMsPerDay) + 719468;
     const int64_t era = days / 146097;
     const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
@@ -27,7 +24,7 @@ CivilTime ToCivil(uint64_t timeMs) {
         (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-    CivilTime civil{};
+    UtcTime civil{};
     civil.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     civil.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     civil.year = static_cast<int>(yearOfEra + era * 400 + (civil.month <= 2 ? 1 : 0));
@@ -38,6 +35,8 @@ CivilTime ToCivil(uint64_t timeMs) {
     civil.ms = static_cast<unsigned>(inDay % 1000);
     return civil;
 }
+
+namespace {
 
 bool ReadNumber(std::string_view text, uint32_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -71,7 +70,7 @@ std::optional<uint64_t> ParseUtcTime(std::string_view text) {
         second > 59) {
         return std::nullopt;
     }
-    // days_from_civil, the inverse of ToCivil.
+    // days_from_civil, the inverse of BreakDownUtc.
     const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
     const int era = y / 400;
     const auto yearOfEra = static_cast<unsigned>(y - era * 400);
@@ -85,7 +84,7 @@ std::optional<uint64_t> ParseUtcTime(std::string_view text) {
 }  // namespace
 
 std::string FormatUtcTime(uint64_t timeMs) {
-    const CivilTime t = ToCivil(timeMs);
+    const UtcTime t = BreakDownUtc(timeMs);
     std::array<char, 40> text{};
     std::snprintf(text.data(), text.size(), "%04d-%02u-%02uT%02u:%02u:%02u.%03uZ", t.year, t.month,
                   t.day, t.hour, t.minute, t.second, t.ms);
@@ -93,7 +92,7 @@ std::string FormatUtcTime(uint64_t timeMs) {
 }
 
 std::string FormatUtcStamp(uint64_t timeMs) {
-    const CivilTime t = ToCivil(timeMs);
+    const UtcTime t = BreakDownUtc(timeMs);
     std::array<char, 40> text{};
     std::snprintf(text.data(), text.size(), "%04d%02u%02u-%02u%02u%02u", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);

@@ -42,6 +42,13 @@ std::string FormatRecord(const JournalRecord& record);
 // A line as FormatRecord made it (without its newline); nothing for anything else.
 std::optional<JournalRecord> ParseRecord(std::string_view line);
 
+// A moment on the UTC calendar.
+struct UtcTime {
+    int year;
+    unsigned month, day, hour, minute, second, ms;
+};
+UtcTime BreakDownUtc(uint64_t timeMs);
+
 // 2027-01-03T15:21:39.123Z
 std::string FormatUtcTime(uint64_t timeMs);
 // The same for a file name: 20270103-152139
