@@ -20,8 +20,13 @@ uint32_t JournalFolder::Append(const JournalSettings& settings, std::string_view
         (size_ > 0 && size_ + block.size() > settings.fileBytes)) {
         if (const uint32_t failure = StartFile(settings)) return failure;
     }
-    const uint32_t failure = files_.Append(current_, block);
-    if (failure != 0) return failure;
+    uint32_t failure = files_.Append(current_, block);
+    if (failure != 0) {
+        // The folder may have been cleared away under the file: made again, it takes the block.
+        if (StartFile(settings) != 0) return failure;
+        failure = files_.Append(current_, block);
+        if (failure != 0) return failure;
+    }
     const bool first = size_ == 0;
     size_ += block.size();
     if (first) RemoveOldest(settings);

@@ -125,7 +125,9 @@ TEST_F(JournalWriter, AFaultOfTheDiskStopsItForTheComponentAndItStaysBounded) {
         journal.Flush();
         EXPECT_FALSE(journal.on()) << c.name;
         const int appendsAtTheFault = faulty.appends;
-        EXPECT_LE(appendsAtTheFault, 2) << c.name;
+        // The block and the line that says the journal stopped, each tried once more in a fresh
+        // file.
+        EXPECT_LE(appendsAtTheFault, 4) << c.name;
         for (int call = 0; call < 10000; ++call) {
             journal.Record(kind::kSent, "0102");
             journal.RecordReceived(0x06);
@@ -141,8 +143,9 @@ TEST_F(JournalWriter, AStopIsSaidOnceWhereTheJournalCanStillBeReached) {
     ComponentJournal journal(disk, folder);
     journal.Record(kind::kClose, {});
     journal.Flush();
-    // The next block fails (a scanner held the file); the line after it gets through.
-    disk.failingAppends = 1;
+    // The next block fails, once more in a new file (a scanner held the folder); the line after
+    // it gets through.
+    disk.failingAppends = 2;
     journal.Record(kind::kSent, "0102");
     journal.Flush();
     EXPECT_FALSE(journal.on());
