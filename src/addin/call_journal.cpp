@@ -1,5 +1,6 @@
 #include "addin/call_journal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -16,11 +17,6 @@ namespace kind = journal::kind;
 
 // A longer text an argument carries (a settings description) is named by length and digest.
 constexpr size_t kLongestQuotedText = 200;
-
-std::string Digest(std::string_view label, std::string_view utf8, size_t characters) {
-    return std::string(label) + ":" + std::to_string(characters) +
-           ":sha256:" + journal::Sha256Hex(utf8);
-}
 
 std::string DescribeVariant(const tVariant& value, bool document, bool wholeDocument) {
     switch (value.vt) {
@@ -45,12 +41,9 @@ std::string DescribeVariant(const tVariant& value, bool document, bool wholeDocu
             if (value.pwstrVal == nullptr && value.wstrLen > 0) return "string:null";
             const std::u16string_view text(reinterpret_cast<const char16_t*>(value.pwstrVal),
                                            value.pwstrVal == nullptr ? 0 : value.wstrLen);
-            const std::string utf8 = Utf16ToUtf8ForDisplay(text);
-            if (document && !wholeDocument) return Digest("document", utf8, text.size());
-            if (!document && text.size() > kLongestQuotedText) {
-                return Digest("text", utf8, text.size());
-            }
-            return journal::QuoteText(utf8);
+            if (document && !wholeDocument) return DigestOfText("document", text);
+            if (!document && text.size() > kLongestQuotedText) return DigestOfText("text", text);
+            return journal::QuoteText(Utf16ToUtf8ForDisplay(text));
         }
         default:
             return "type:" + std::to_string(value.vt);
@@ -58,6 +51,23 @@ std::string DescribeVariant(const tVariant& value, bool document, bool wholeDocu
 }
 
 }  // namespace
+
+std::string DigestOfText(std::string_view label, std::u16string_view text) {
+    // In pieces, so that a document of millions of units costs no copy of its size.
+    constexpr size_t kPieceUnits = 4096;
+    journal::Sha256 hash;
+    for (std::u16string_view rest = text; !rest.empty();) {
+        size_t units = std::min(kPieceUnits, rest.size());
+        // A surrogate pair stays whole within one piece.
+        if (units < rest.size() && rest[units - 1] >= 0xD800 && rest[units - 1] <= 0xDBFF) {
+            --units;
+        }
+        hash.Add(Utf16ToUtf8ForDisplay(rest.substr(0, units)));
+        rest.remove_prefix(units);
+    }
+    return std::string(label) + ":" + std::to_string(text.size()) +
+           ":sha256:" + journal::HexText(hash.Finish());
+}
 
 void CallJournal::NoteLookup(long index, std::u16string_view name) noexcept {
     const MethodRow* row = FindMethodRow(index);

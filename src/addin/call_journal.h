@@ -12,6 +12,11 @@
 
 namespace quorin {
 
+// "LABEL:LENGTH:sha256:DIGEST" for a text the journal names without keeping: its length in
+// UTF-16 units and the SHA-256 of its UTF-8 form, which a support person can take of the document
+// the till meant to print.
+std::string DigestOfText(std::string_view label, std::u16string_view text);
+
 // Records the host's calls in the component's journal: the method by the name the host looked it
 // up by, the arguments the method reads, and when it ends its result, what it wrote and its
 // message. Reads only what the method itself reads or has written; changes nothing.
