@@ -148,6 +148,13 @@ private:
 
 std::u16string Ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
+// False, and the benchmark skipped saying why, when the printer program did not start.
+bool Ready(benchmark::State& state, const testing::PrinterProgram& printer) {
+    if (!printer.devicePath().empty()) return true;
+    state.SkipWithError(printer.problem().c_str());
+    return false;
+}
+
 // Forty lines of 48 characters, each one printed line at the printer's 48 columns.
 std::u16string FortyLineReceipt() {
     std::u16string document = u"<Document><Positions>";
@@ -191,10 +198,7 @@ void FortyLineReceipt(benchmark::State& state, Reach reach) {
     testing::TemporaryFolder folder;
     testing::PrinterProgram printer(QUORIN_VIRTUAL_PRINTER, folder.path(),
                                     {"--pace-baud", std::to_string(baudRate)});
-    if (printer.devicePath().empty()) {
-        state.SkipWithError(printer.problem().c_str());
-        return;
-    }
+    if (!Ready(state, printer)) return;
     std::optional<testing::Ser2netServer> server;
     std::u16string comPort = Ascii(printer.devicePath());
     if (reach == Reach::kSer2netRfc2217) {
@@ -287,10 +291,7 @@ void BM_FortyLineReceiptJournalOnToOff(benchmark::State& state) {
     testing::TemporaryFolder folder;
     testing::PrinterProgram printer(QUORIN_VIRTUAL_PRINTER, folder.path(),
                                     {"--pace-baud", std::to_string(baudRate)});
-    if (printer.devicePath().empty()) {
-        state.SkipWithError(printer.problem().c_str());
-        return;
-    }
+    if (!Ready(state, printer)) return;
     const std::filesystem::path offRoot = folder.path() / "journal-off";
     const std::filesystem::path onRoot = folder.path() / "journal-on";
     std::filesystem::create_directories(offRoot / "config");

@@ -12,6 +12,7 @@
 #include "support/fake_journal_files.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
+#include "support/named_call.h"
 #include "support/virtual_printer.h"
 
 namespace quorin::testing {
@@ -36,10 +37,7 @@ protected:
     }
 
     bool Call(std::u16string_view name, std::vector<tVariant>& args) {
-        tVariant result = EmptyVariant();
-        EXPECT_TRUE(component->CallAsFunc(component->FindMethod(std::u16string(name).c_str()),
-                                          &result, args.data(), static_cast<long>(args.size())));
-        return result.vt == VTYPE_BOOL && result.bVal;
+        return CallNamed(*component, name, args);
     }
 
     void Set(std::u16string_view name, std::u16string_view value) {
@@ -151,8 +149,8 @@ TEST_F(ComponentJournal, IsReadAgainAtEachOpenWithoutARestart) {
     Make();
     auto openAndClose = [this] {
         ASSERT_TRUE(Open());
-        std::vector<tVariant> args{StringVariant(u"Quorin-" + std::u16string(1, u'0' + ++opened),
-                                                 texts)};
+        std::vector<tVariant> args{
+            StringVariant(u"Quorin-" + std::u16string(1, u'0' + ++opened), texts)};
         ASSERT_TRUE(Call(u"Close", args));
     };
     openAndClose();
@@ -217,10 +215,7 @@ TEST_F(ComponentJournal, AFaultMidReceiptEndsTheSameWithTheJournalOnOrOff) {
             faulty.setMemManager(&memory);
             component.reset();
             auto call = [&](std::u16string_view name, std::vector<tVariant>& args) {
-                tVariant result = EmptyVariant();
-                faulty.CallAsFunc(faulty.FindMethod(std::u16string(name).c_str()), &result,
-                                  args.data(), static_cast<long>(args.size()));
-                return result.vt == VTYPE_BOOL && result.bVal;
+                return CallNamed(faulty, name, args);
             };
             std::vector<tVariant> open{EmptyVariant()};
             ASSERT_TRUE(call(u"Open", open)) << fault.name;

@@ -20,6 +20,7 @@
 #include "journal/journal_settings.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
+#include "support/named_call.h"
 #include "support/scratch_journal_files.h"
 #include "support/virtual_printer.h"
 
@@ -78,10 +79,7 @@ TEST_F(SystemJournal, ThreadsOnSeveralComponentsNeverPutOneRecordInsideAnother) 
             AddIn component(&services, files, folder);
             component.setMemManager(&memory);
             auto call = [&](std::u16string_view name, std::vector<tVariant> args) {
-                tVariant result = EmptyVariant();
-                component.CallAsFunc(component.FindMethod(std::u16string(name).c_str()), &result,
-                                     args.data(), static_cast<long>(args.size()));
-                return result.vt == VTYPE_BOOL && result.bVal;
+                return CallNamed(component, name, args);
             };
             EXPECT_TRUE(call(u"Open", {EmptyVariant()}));
             for (int receipt = 0; receipt < kReceipts; ++receipt) {
@@ -149,10 +147,7 @@ TEST_F(SystemJournal, AFolderThatCannotBeWrittenOrAFileThatVanishesCostsNoCallAn
         AddIn component(&services, files, faultFolder);
         component.setMemManager(&memory);
         auto call = [&](std::u16string_view name, std::vector<tVariant> args) {
-            tVariant result = EmptyVariant();
-            component.CallAsFunc(component.FindMethod(std::u16string(name).c_str()), &result,
-                                 args.data(), static_cast<long>(args.size()));
-            return result.vt == VTYPE_BOOL && result.bVal;
+            return CallNamed(component, name, args);
         };
         ASSERT_TRUE(call(u"Open", {EmptyVariant()})) << fault.name;
         const size_t handles = OpenFileHandles();

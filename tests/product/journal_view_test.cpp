@@ -10,6 +10,7 @@
 #include "support/fake_journal_files.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
+#include "support/named_call.h"
 #include "support/virtual_printer.h"
 
 namespace quorin::hostcli {
@@ -36,9 +37,7 @@ protected:
         component.setMemManager(&memory);
         quorin::testing::VariantStrings texts;
         auto call = [&](std::u16string_view name, std::vector<tVariant> args) {
-            tVariant result = quorin::testing::EmptyVariant();
-            component.CallAsFunc(component.FindMethod(std::u16string(name).c_str()), &result,
-                                 args.data(), static_cast<long>(args.size()));
+            quorin::testing::CallNamed(component, name, args);
         };
         call(u"Open", {quorin::testing::EmptyVariant()});
         printer.Then(quorin::testing::Answer());
