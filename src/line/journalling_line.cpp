@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "common/driver_error.h"
 #include "common/unicode_text.h"
@@ -32,16 +33,88 @@ std::string SystemCode(const DriverError& error) {
     return failure ? std::to_string(failure->code) : std::string("-");
 }
 
+// What crosses a serial server's connection while its line is set up (the RFC 2217 negotiation
+// and its answers), recorded as it was sent and received; from then on the line's own bytes are
+// recorded by the line instead.
+struct SetUpRecord {
+    explicit SetUpRecord(ComponentJournal& journal) : journal(journal) {}
+
+    void Record(std::string_view what, std::span<const uint8_t> bytes,
+                const platform::SocketIo& io) {
+        if (!settingUp || io.outcome != platform::SocketIo::Outcome::kDone) return;
+        Note(journal, what, [&] { return journal::HexText(bytes.first(io.count)); });
+    }
+
+    ComponentJournal& journal;
+    bool settingUp = true;
+};
+
+class SetUpRecordingSocket final : public platform::Socket {
+public:
+    SetUpRecordingSocket(std::unique_ptr<platform::Socket> socket,
+                         std::shared_ptr<SetUpRecord> record)
+        : socket_(std::move(socket)), record_(std::move(record)) {}
+
+    platform::SocketWait Wait(bool forWriting, uint32_t timeoutMs) override {
+        return socket_->Wait(forWriting, timeoutMs);
+    }
+    uint32_t ConnectOutcome() override { return socket_->ConnectOutcome(); }
+    platform::SocketIo Send(std::span<const uint8_t> bytes) override {
+        const platform::SocketIo io = socket_->Send(bytes);
+        record_->Record(kind::kTelnetSent, bytes, io);
+        return io;
+    }
+    platform::SocketIo Receive(std::span<uint8_t> buffer) override {
+        const platform::SocketIo io = socket_->Receive(buffer);
+        record_->Record(kind::kTelnetReceived, buffer, io);
+        return io;
+    }
+
+private:
+    std::unique_ptr<platform::Socket> socket_;
+    std::shared_ptr<SetUpRecord> record_;
+};
+
+// The services' sockets, each connection made through them recorded while it is set up. It
+// lives as long as the line that was opened through it.
+class SetUpRecordingSockets final : public platform::SocketSystem {
+public:
+    SetUpRecordingSockets(platform::SocketSystem& sockets, ComponentJournal& journal)
+        : sockets_(sockets), record_(std::make_shared<SetUpRecord>(journal)) {}
+
+    std::variant<std::unique_ptr<platform::Socket>, uint32_t> StartConnect(
+        const platform::SocketAddress& address) override {
+        auto started = sockets_.StartConnect(address);
+        if (auto* socket = std::get_if<std::unique_ptr<platform::Socket>>(&started)) {
+            return std::make_unique<SetUpRecordingSocket>(std::move(*socket), record_);
+        }
+        return started;
+    }
+    uint32_t TimedOutCode() const override { return sockets_.TimedOutCode(); }
+
+    void SetUpDone() { record_->settingUp = false; }
+
+private:
+    platform::SocketSystem& sockets_;
+    std::shared_ptr<SetUpRecord> record_;
+};
+
 // One more line of the printer, around the one that was opened.
 class JournallingLine final : public PrinterLine {
 public:
-    JournallingLine(std::unique_ptr<PrinterLine> line, ComponentJournal& journal,
-                    platform::TickClock& clock)
-        : line_(std::move(line)), journal_(journal), clock_(clock) {}
+    // Made before the line is opened, so that wrapping it once it is open needs no memory.
+    JournallingLine(ComponentJournal& journal, platform::TickClock& clock)
+        : journal_(journal), clock_(clock) {}
 
     ~JournallingLine() override {
+        if (!line_) return;
         line_.reset();
         journal_.Record(kind::kClose, {});
+    }
+
+    void Wrap(std::unique_ptr<PrinterLine> line, std::unique_ptr<SetUpRecordingSockets> sockets) {
+        sockets_ = std::move(sockets);
+        line_ = std::move(line);
     }
 
     bool ReadByte(uint8_t& byte) override {
@@ -78,6 +151,8 @@ public:
     }
 
 private:
+    // Before the line: a network line uses the sockets it was opened through to its end.
+    std::unique_ptr<SetUpRecordingSockets> sockets_;
     std::unique_ptr<PrinterLine> line_;
     ComponentJournal& journal_;
     platform::TickClock& clock_;
@@ -88,12 +163,28 @@ private:
 std::unique_ptr<PrinterLine> JournallingLinkServices::OpenLine(std::u16string_view comPort,
                                                                uint32_t baudRate) {
     if (!journal_.on()) return services_->OpenLine(comPort, baudRate);
+    // Without memory for the journal's part the line opens unrecorded rather than the call
+    // failing.
+    std::unique_ptr<JournallingLine> journalled;
+    std::unique_ptr<SetUpRecordingSockets> sockets;
+    platform::SocketSystem* system = services_->PrinterLineSockets();
+    try {
+        journalled = std::make_unique<JournallingLine>(journal_, Clock());
+        if (system != nullptr) sockets = std::make_unique<SetUpRecordingSockets>(*system, journal_);
+    } catch (const std::bad_alloc&) {
+        return services_->OpenLine(comPort, baudRate);
+    }
     auto port = [&] {
         return journal::QuoteText(Utf16ToUtf8ForDisplay(comPort)) + " " + std::to_string(baudRate);
     };
     std::unique_ptr<PrinterLine> line;
     try {
-        line = services_->OpenLine(comPort, baudRate);
+        if (sockets) {
+            line = OpenPrinterLine(comPort, baudRate, *sockets, Clock());
+            sockets->SetUpDone();
+        } else {
+            line = services_->OpenLine(comPort, baudRate);
+        }
     } catch (const DriverError& error) {
         Note(journal_, kind::kOpenFailed, [&] {
             return port() + " " + SystemCode(error) + " " +
@@ -102,12 +193,8 @@ std::unique_ptr<PrinterLine> JournallingLinkServices::OpenLine(std::u16string_vi
         throw;
     }
     Note(journal_, kind::kOpen, port);
-    // Without memory for the wrapper the line goes unrecorded rather than the call failing.
-    try {
-        return std::make_unique<JournallingLine>(std::move(line), journal_, Clock());
-    } catch (const std::bad_alloc&) {
-        return line;
-    }
+    journalled->Wrap(std::move(line), std::move(sockets));
+    return journalled;
 }
 
 }  // namespace quorin::line
