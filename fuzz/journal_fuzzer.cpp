@@ -54,8 +54,8 @@ public:
 };
 
 constexpr std::string_view kKinds[] = {
-    journal::kind::kCall,   journal::kind::kReturn,     journal::kind::kOpen,
-    journal::kind::kClose,  journal::kind::kSent,       journal::kind::kSendFailed,
+    journal::kind::kCall,       journal::kind::kReturn,     journal::kind::kOpen,
+    journal::kind::kClose,      journal::kind::kSent,       journal::kind::kSendFailed,
     journal::kind::kOpenFailed, journal::kind::kReadFailed, journal::kind::kTelnetSent,
 };
 
