@@ -15,8 +15,11 @@ namespace {
 
 namespace kind = journal::kind;
 
-// A longer text an argument carries (a settings description) is named by length and digest.
+// A longer text an argument carries (a settings description, a setting value of any length) is
+// named by its length and its beginning: the journal reads no more of it than that, as the driver
+// reads no more of a refused value than its message needs.
 constexpr size_t kLongestQuotedText = 200;
+constexpr size_t kQuotedBeginning = 64;
 
 std::string DescribeVariant(const tVariant& value, bool document, bool wholeDocument) {
     switch (value.vt) {
@@ -42,7 +45,11 @@ std::string DescribeVariant(const tVariant& value, bool document, bool wholeDocu
             const std::u16string_view text(reinterpret_cast<const char16_t*>(value.pwstrVal),
                                            value.pwstrVal == nullptr ? 0 : value.wstrLen);
             if (document && !wholeDocument) return DigestOfText("document", text);
-            if (!document && text.size() > kLongestQuotedText) return DigestOfText("text", text);
+            if (!document && text.size() > kLongestQuotedText) {
+                return "text:" + std::to_string(text.size()) + ":" +
+                       journal::QuoteText(
+                           Utf16ToUtf8ForDisplay(LeadingCharacters(text, kQuotedBeginning)));
+            }
             return journal::QuoteText(Utf16ToUtf8ForDisplay(text));
         }
         default:

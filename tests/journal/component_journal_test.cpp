@@ -144,6 +144,16 @@ TEST_F(ComponentJournal, NamesAMethodAsTheHostLookedItUpAndKeepsWholeDocumentsOn
                             journal::QuoteText(Utf16ToUtf8ForDisplay(kReceipt)));
 }
 
+TEST_F(ComponentJournal, ALongTextIsRecordedByItsLengthAndBeginningOnly) {
+    const std::u16string value(100000, u'9');
+    std::vector<tVariant> args{StringVariant(u"FeedLines", texts), StringVariant(value, texts)};
+    EXPECT_FALSE(Call(u"SetParameter", args));
+    const std::vector<std::string> calls = Details(journal::kind::kCall);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0],
+              "SetParameter #0=\"FeedLines\" #1=text:100000:\"" + std::string(64, '9') + "\"");
+}
+
 TEST_F(ComponentJournal, IsReadAgainAtEachOpenWithoutARestart) {
     disk.SwitchOff();
     Make();
