@@ -16,6 +16,7 @@ constexpr std::string_view kReturn =
 constexpr std::string_view kOpen = "open";  // "COMPORT" SPEED
 constexpr std::string_view kOpenFailed = "open-failed";  // "COMPORT" SPEED SYSTEMCODE|- "MESSAGE"
 constexpr std::string_view kClose = "close";
+constexpr std::string_view kBroken = "line-broken";      // the line found dead before a call
 constexpr std::string_view kSent = "sent";               // HEX, a whole frame written
 constexpr std::string_view kSendFailed = "send-failed";  // SYSTEMCODE HEX
 constexpr std::string_view kReceived = "received";       // HEX, bytes read one after another

@@ -137,7 +137,11 @@ public:
         return read;
     }
 
-    bool IsBroken() override { return line_->IsBroken(); }
+    bool IsBroken() override {
+        const bool broken = line_->IsBroken();
+        if (broken) Note(journal_, kind::kBroken, [] { return std::string(); });
+        return broken;
+    }
 
     std::optional<SystemFailure> WriteAll(std::span<const uint8_t> bytes) override {
         std::optional<SystemFailure> refused = line_->WriteAll(bytes);

@@ -257,6 +257,20 @@ TEST_F(ComponentJournal, AFaultMidReceiptEndsTheSameWithTheJournalOnOrOff) {
     }
 }
 
+TEST_F(ComponentJournal, ALineLostBetweenReceiptsIsRecordedDeadAndMadeAgain) {
+    ASSERT_TRUE(Open());
+    services.Unplug(u"COM7");
+    services.Plug(u"COM7");
+    ASSERT_TRUE(Print());
+    std::vector<std::string> lineKinds;
+    for (const auto& record : Records()) {
+        if (record.kind == "line-broken" || record.kind == "close" || record.kind == "open") {
+            lineKinds.push_back(record.kind);
+        }
+    }
+    EXPECT_EQ(lineKinds, (std::vector<std::string>{"open", "line-broken", "close", "open"}));
+}
+
 TEST_F(ComponentJournal, AFailedOpenRecordsTheSystemsCode) {
     services.refuseOpenCode = 2;
     EXPECT_FALSE(Open());

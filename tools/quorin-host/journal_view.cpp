@@ -209,6 +209,9 @@ void JournalView::Show(const journal::JournalRecord& record) {
     } else if (record.kind == kind::kClose) {
         trace.Note(std::string(journalWords_.lineClosed));
         return;
+    } else if (record.kind == kind::kBroken) {
+        trace.Note(std::string(journalWords_.lineBroken));
+        return;
     } else if (record.kind == kind::kSilence) {
         trace.Note(Fill(journalWords_.silence, {detail}));
         return;

@@ -32,6 +32,7 @@ struct JournalWords {
     std::string_view lineOpened;
     std::string_view lineNotOpened;
     std::string_view lineClosed;
+    std::string_view lineBroken;
     std::string_view silence;
     std::string_view readFailed;
     std::string_view journalStopped;
