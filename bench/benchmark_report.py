@@ -260,6 +260,36 @@ out("What lies above the bound is the driver's and the printer program's own tur
     "2217 set-up.")
 out("")
 
+out("## The journal")
+out("")
+out("The 40-line receipt at 115200 baud on the paced pseudo-terminal from two components in turn "
+    "within each iteration, one with the driver's journal off and one with it on, writing its "
+    "files into a folder of the run's own (`BM_FortyLineReceiptJournalOnToOff`); each opens the "
+    "port, prints and closes, and only the two `PrintTextDocument` calls are timed. Target: on "
+    "at most 1.02 × off. The compile of the largest document runs the same code with the "
+    "journal on or off; what the journal adds to that call before the compile is the document's "
+    "length and SHA-256 for its record (`BM_JournalDocumentDigest`), set here against the "
+    "compile of the same document.")
+out("")
+out("| Receipt | Journal off | Journal on | On / off | Target |")
+out("|---|---:|---:|---:|---|")
+for name, entry in sorted(lnk.items()):
+    if name.startswith("BM_FortyLineReceiptJournalOnToOff/"):
+        out("| 40 lines, %s baud | %.1f ms | %.1f ms | %.3f | %s |"
+            % (name.split("/")[1], entry["journal_off_ms"], entry["journal_on_ms"],
+               entry["on_to_off"], "met" if entry["on_to_off"] <= 1.02 else "missed"))
+out("")
+out("| Document | Compile (CPU) | Journal's digest of it (CPU) |")
+out("|---|---:|---:|")
+for sample, label in [("small_receipt", "till receipt"),
+                      ("largest_4194304_units", "largest, 4,194,304 units")]:
+    compile_entry = doc.get("BM_CompileDocument/" + sample)
+    digest_entry = doc.get("BM_JournalDocumentDigest/" + sample)
+    if compile_entry and digest_entry:
+        out("| %s | %.3f ms | %.3f ms |" % (label, milliseconds(compile_entry, "cpu_time"),
+                                             milliseconds(digest_entry, "cpu_time")))
+out("")
+
 out("## A setting value of any length")
 out("")
 out("`SetParameter` through the add-in's call slot, as the host calls it, with a string of nines "

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "addin/call_journal.h"
 #include "common/driver_error.h"
 #include "document/document_compiler.h"
 #include "document/document_reader.h"
@@ -181,6 +182,19 @@ BENCHMARK_CAPTURE(BM_CompileDocument, largest_4194304_units, Sample::Largest)
 BENCHMARK_CAPTURE(BM_ExpatAlone, largest_4194304_units, Sample::Largest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LibxmlReader, largest_4194304_units, Sample::Largest)
+    ->Unit(benchmark::kMillisecond);
+
+// What the journal, when it is on, adds to PrintTextDocument before the compile: the document's
+// length and SHA-256 for the call's record. The compile itself runs the same code either way.
+void BM_JournalDocumentDigest(benchmark::State& state, Sample sample) {
+    const std::u16string& text = Document(sample);
+    for (auto _ : state) benchmark::DoNotOptimize(DigestOfText("document", text));
+    Throughput(state, text);
+}
+
+BENCHMARK_CAPTURE(BM_JournalDocumentDigest, small_receipt, Sample::SmallReceipt)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_JournalDocumentDigest, largest_4194304_units, Sample::Largest)
     ->Unit(benchmark::kMillisecond);
 
 // Each hostile document to its end, a job or its message (in the label).

@@ -9,15 +9,19 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "addin/add_in.h"
+#include "journal/journal_folder.h"
 #include "link/printer_link.h"
 #include "support/fake_link_services.h"
 #include "support/host_fixture.h"
 #include "support/printer_program.h"
+#include "support/scratch_journal_files.h"
 #include "support/ser2net_server.h"
 #include "support/virtual_printer.h"
 
@@ -144,6 +148,13 @@ private:
 
 std::u16string Ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
+// False, and the benchmark skipped saying why, when the printer program did not start.
+bool Ready(benchmark::State& state, const testing::PrinterProgram& printer) {
+    if (!printer.devicePath().empty()) return true;
+    state.SkipWithError(printer.problem().c_str());
+    return false;
+}
+
 // Forty lines of 48 characters, each one printed line at the printer's 48 columns.
 std::u16string FortyLineReceipt() {
     std::u16string document = u"<Document><Positions>";
@@ -175,6 +186,7 @@ bool Call(AddIn& addIn, long method, tVariant* arguments, long count) {
 
 constexpr long kSetParameter = 4;
 constexpr long kOpen = 5;
+constexpr long kClose = 6;
 constexpr long kPrintTextDocument = 10;
 
 // How the printer is reached: its terminal as a local port, or ser2net in RFC 2217 mode on
@@ -186,10 +198,7 @@ void FortyLineReceipt(benchmark::State& state, Reach reach) {
     testing::TemporaryFolder folder;
     testing::PrinterProgram printer(QUORIN_VIRTUAL_PRINTER, folder.path(),
                                     {"--pace-baud", std::to_string(baudRate)});
-    if (printer.devicePath().empty()) {
-        state.SkipWithError(printer.problem().c_str());
-        return;
-    }
+    if (!Ready(state, printer)) return;
     std::optional<testing::Ser2netServer> server;
     std::u16string comPort = Ascii(printer.devicePath());
     if (reach == Reach::kSer2netRfc2217) {
@@ -272,6 +281,86 @@ BENCHMARK(BM_FortyLineReceiptThroughSer2netRfc2217)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
+
+// The same receipt on the same paced terminal from two components in turn, one with the journal
+// off and one with it on (writing real files into a folder of the run's own), each opening the
+// port, printing and closing it again within every iteration, so that load from elsewhere falls
+// on both alike. Only the two PrintTextDocument calls are timed; the ratio is on to off.
+void BM_FortyLineReceiptJournalOnToOff(benchmark::State& state) {
+    const auto baudRate = static_cast<uint32_t>(state.range(0));
+    testing::TemporaryFolder folder;
+    testing::PrinterProgram printer(QUORIN_VIRTUAL_PRINTER, folder.path(),
+                                    {"--pace-baud", std::to_string(baudRate)});
+    if (!Ready(state, printer)) return;
+    const std::filesystem::path offRoot = folder.path() / "journal-off";
+    const std::filesystem::path onRoot = folder.path() / "journal-on";
+    std::filesystem::create_directories(offRoot / "config");
+    std::filesystem::create_directories(onRoot / "config");
+    std::ofstream(onRoot / "config" / std::string(journal::kSettingsFileName)) << "";
+    testing::ScratchJournalFiles offFiles(offRoot);
+    testing::ScratchJournalFiles onFiles(onRoot);
+    journal::JournalFolder offFolder(offFiles);
+    journal::JournalFolder onFolder(onFiles);
+
+    CountingServices services(Ascii(printer.devicePath()));
+    testing::CountingMemoryManager memory;
+    AddIn journalOff(&services, offFiles, offFolder);
+    AddIn journalOn(&services, onFiles, onFolder);
+    const std::u16string speedName = u"BaudRate";
+    const std::string digits = std::to_string(baudRate);
+    const std::u16string speedValue(digits.begin(), digits.end());
+    tVariant speed[] = {Text(speedName), Text(speedValue)};
+    for (AddIn* addIn : {&journalOff, &journalOn}) {
+        addIn->setMemManager(&memory);
+        if (!Call(*addIn, kSetParameter, speed, 2)) {
+            state.SkipWithError("SetParameter failed");
+            return;
+        }
+    }
+    const std::u16string receipt = FortyLineReceipt();
+
+    // Opens, prints the receipt timed, and closes; nothing on failure.
+    auto printOnce = [&](AddIn& addIn) -> std::optional<double> {
+        tVariant device[1];
+        std::memset(device, 0, sizeof(device));
+        if (!Call(addIn, kOpen, device, 1)) return std::nullopt;
+        const std::u16string deviceId(reinterpret_cast<const char16_t*>(device[0].pwstrVal),
+                                      device[0].wstrLen);
+        memory.FreeMemory(reinterpret_cast<void**>(&device[0].pwstrVal));
+        tVariant print[] = {Text(deviceId), Text(receipt)};
+        const auto start = std::chrono::steady_clock::now();
+        const bool printed = Call(addIn, kPrintTextDocument, print, 2);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        tVariant close[] = {Text(deviceId)};
+        if (!printed || !Call(addIn, kClose, close, 1)) return std::nullopt;
+        return elapsed;
+    };
+
+    double offSeconds = 0;
+    double onSeconds = 0;
+    for (auto _ : state) {
+        const std::optional<double> off = printOnce(journalOff);
+        const std::optional<double> on = printOnce(journalOn);
+        if (!off || !on) {
+            state.SkipWithError("a receipt failed");
+            return;
+        }
+        offSeconds += *off;
+        onSeconds += *on;
+        state.SetIterationTime(*off + *on);
+    }
+    const auto receipts = static_cast<double>(state.iterations());
+    state.counters["journal_off_ms"] = offSeconds / receipts * 1000;
+    state.counters["journal_on_ms"] = onSeconds / receipts * 1000;
+    state.counters["on_to_off"] = onSeconds / offSeconds;
+}
+
+BENCHMARK(BM_FortyLineReceiptJournalOnToOff)
+    ->Arg(115200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5);
 
 }  // namespace
 }  // namespace quorin::bench

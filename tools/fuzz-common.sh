@@ -1,7 +1,8 @@
 # Shared by tools/fuzz-smoke and tools/fuzz-long: the targets, their options and one bounded run.
 fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build="$fuzz_root/build/fuzz"
-fuzz_targets=(compile_document_fuzzer host_calls_fuzzer exchange_frame_fuzzer telnet_decoder_fuzzer)
+fuzz_targets=(compile_document_fuzzer host_calls_fuzzer exchange_frame_fuzzer telnet_decoder_fuzzer
+    journal_fuzzer)
 
 build_fuzzers() {
     cmake --preset fuzz >/dev/null

@@ -26,9 +26,12 @@ WCHAR_T* CopyNameToHost(IMemoryManager* memory, std::u16string_view name) noexce
 }
 }  // namespace
 
-AddIn::AddIn(line::LinkServices* links) : links_(links) {}
-
-AddIn::~AddIn() = default;
+AddIn::AddIn(line::LinkServices* links, platform::JournalFiles& files,
+             journal::JournalFolder& journalFolder)
+    : journal_(files, journalFolder),
+      calls_(journal_),
+      links_(links),
+      journalledLinks_(links, journal_) {}
 
 void AddIn::Destroy() {
     if (lock_.Condemn()) delete this;
@@ -56,6 +59,11 @@ void* QUORIN_HOST_DESTRUCTOR_SLOT AddIn::HostDeletingDestructor(unsigned int fla
 }
 #endif
 
+AddIn::~AddIn() {
+    // The printers close before the journal's last records are written.
+    devices_.CloseAll();
+}
+
 bool QUORIN_HOST_SLOT AddIn::Init(void*) { return true; }
 
 bool QUORIN_HOST_SLOT AddIn::setMemManager(void* memoryManager) {
@@ -66,7 +74,10 @@ bool QUORIN_HOST_SLOT AddIn::setMemManager(void* memoryManager) {
 long QUORIN_HOST_SLOT AddIn::GetInfo() { return kInterfaceVersion; }
 
 void QUORIN_HOST_SLOT AddIn::Done() {
-    UnderLock([this] { devices_.CloseAll(); });
+    UnderLock([this] {
+        devices_.CloseAll();
+        journal_.Flush();
+    });
 }
 
 bool QUORIN_HOST_SLOT AddIn::RegisterExtensionAs(WCHAR_T** extensionName) {
@@ -88,7 +99,9 @@ long QUORIN_HOST_SLOT AddIn::GetNMethods() { return kMethodCount; }
 
 long QUORIN_HOST_SLOT AddIn::FindMethod(const WCHAR_T* name) {
     if (name == nullptr) return -1;
-    return FindMethodIndex(HostText(name));
+    const long index = FindMethodIndex(HostText(name));
+    calls_.NoteLookup(index, HostText(name));
+    return index;
 }
 
 const WCHAR_T* QUORIN_HOST_SLOT AddIn::GetMethodName(long index, long alias) {
@@ -140,6 +153,9 @@ bool AddIn::Call(long index, tVariant* result, tVariant* parameters, long count,
     return UnderLock([&] {
         // One manager for the whole call, so that a string is freed by the one that gave it.
         allocator = memory_;
+        // Switching the journal on or off takes effect at the next Open, without a restart.
+        if (index == kOpenMethod) journal_.ReadSettings();
+        calls_.Began(index, parameters);
         SetVariantBool(*result, false);
         try {
             RunMethod(index, *result, parameters, allocator);
@@ -148,6 +164,7 @@ bool AddIn::Call(long index, tVariant* result, tVariant* parameters, long count,
         } catch (...) {
             RecordFailure(DriverError::kDriverFault, messages::kInternalError);
         }
+        calls_.Ended(index, *result, parameters, lastErrorCode_, lastErrorMessage_);
     });
 }
 
@@ -165,7 +182,9 @@ void AddIn::RunMethod(long index, tVariant& result, tVariant* parameters, IMemor
     lastErrorMessage_.clear();
     const MethodRow* row = FindMethodRow(index);
     if (row->run == nullptr) throw DriverError(messages::kUnknownMethod);
-    MethodCall call{memory, settings_, devices_, russian_, links_, parameters};
+    MethodCall call{
+        memory,    settings_, devices_, russian_, links_ != nullptr ? &journalledLinks_ : nullptr,
+        parameters};
     row->run(call);
     SetVariantBool(result, true);
 }

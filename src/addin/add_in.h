@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "addin/call_journal.h"
 #include "addin/component_lock.h"
 #include "addin/device_table.h"
 #include "addin/host_abi.h"
+#include "journal/component_journal.h"
+#include "line/journalling_line.h"
 #include "line/line_opener.h"
 #include "settings/driver_settings.h"
 
@@ -18,7 +21,10 @@ constexpr std::u16string_view kComponentName = u"QuorinReceiptPrinter";
 // false).
 class AddIn final : public IComponentBase {
 public:
-    explicit AddIn(line::LinkServices* links);
+    // `files` and `journalFolder` keep the component's journal; tests hand in a disk of their own.
+    explicit AddIn(line::LinkServices* links,
+                   platform::JournalFiles& files = platform::SystemJournalFiles(),
+                   journal::JournalFolder& journalFolder = journal::ProcessJournalFolder());
     AddIn(const AddIn&) = delete;
     AddIn& operator=(const AddIn&) = delete;
 
@@ -77,12 +83,16 @@ private:
 
     IMemoryManager* memory_ = nullptr;
     ComponentLock lock_;
+    // Before the devices: closing a printer still has a journal to tell.
+    journal::ComponentJournal journal_;
+    CallJournal calls_;
     DriverSettings settings_;
     DeviceTable devices_;
     std::u16string lastErrorMessage_;
     int32_t lastErrorCode_ = 0;
     bool russian_ = true;
     line::LinkServices* links_;
+    line::JournallingLinkServices journalledLinks_;
 };
 
 }  // namespace quorin

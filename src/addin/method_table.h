@@ -12,6 +12,9 @@ struct MethodRow {
     std::u16string_view russianName;
     long parameterCount;
     DriverMethod run;  // null for the two methods the dispatcher answers itself
+    // One letter per argument: 'i' read by the method, 'o' written by it, 'd' the document (read,
+    // and kept out of the journal but for its length and digest).
+    std::string_view argumentRoles;
 };
 
 constexpr long kMethodCount = 13;

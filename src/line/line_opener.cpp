@@ -11,10 +11,11 @@ namespace {
 class SystemLines final : public LinkServices {
 public:
     std::unique_ptr<PrinterLine> OpenLine(std::u16string_view comPort, uint32_t baudRate) override {
-        return OpenPrinterLine(comPort, baudRate, platform::SystemSockets(), Clock());
+        return OpenPrinterLine(comPort, baudRate, *PrinterLineSockets(), Clock());
     }
 
     platform::TickClock& Clock() override { return platform::SystemClock(); }
+    platform::SocketSystem* PrinterLineSockets() override { return &platform::SystemSockets(); }
 };
 
 }  // namespace

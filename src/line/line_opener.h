@@ -24,6 +24,11 @@ public:
     virtual std::unique_ptr<PrinterLine> OpenLine(std::u16string_view comPort,
                                                   uint32_t baudRate) = 0;
     virtual platform::TickClock& Clock() = 0;
+
+    // The sockets of services whose OpenLine is OpenPrinterLine through them and Clock(), so that
+    // a decorator may open the same line watching its serial server's set-up (the journal); null
+    // for services that open their lines otherwise (a test's virtual printers).
+    virtual platform::SocketSystem* PrinterLineSockets() { return nullptr; }
 };
 
 // The one place that reads the form of `comPort`: a serial server's URL opens a network line

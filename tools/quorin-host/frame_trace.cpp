@@ -280,6 +280,10 @@ void FrameTrace::Flush() {
     }
 }
 
+void FrameTrace::Note(const std::string& what, std::string_view bytes) {
+    Emit(clock_.NowMs(), what, bytes);
+}
+
 std::unique_ptr<line::PrinterLine> TracedLine(std::unique_ptr<line::PrinterLine> port,
                                               FrameTrace& trace) {
     return std::make_unique<TracingPort>(std::move(port), trace);

@@ -27,6 +27,9 @@ public:
     void Received(uint8_t byte);
     // Reports bytes still pending (noise, a frame cut off); called at the end of a trace.
     void Flush();
+    // A line of the caller's own at the trace's time (what the journal saw besides frames), with
+    // `bytes` in hex under it like a frame's.
+    void Note(const std::string& what, std::string_view bytes = {});
 
 private:
     enum class Receiving { kOutsideFrame, kHeader, kBody };

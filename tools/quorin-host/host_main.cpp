@@ -11,6 +11,7 @@
 #include "host_command_line.h"
 #include "host_system.h"
 #include "host_text.h"
+#include "journal_command.h"
 #include "printer_diagnostics.h"
 
 namespace quorin::hostcli {
@@ -280,6 +281,10 @@ int RunHost(const std::vector<std::string>& arguments) {
     const Words& words = WordsFor(LanguageAsked(arguments));
     ExitOnInterruption(std::string(kProgram) + ": " + std::string(words.interrupted) + "\n",
                        kExitInterrupted);
+    // The journal's commands have a command line of their own.
+    if (IsJournalCommand(arguments)) {
+        return RunJournalCommand(arguments, words, platform::SystemJournalFiles());
+    }
     HostRequest request;
     try {
         request = ParseCommandLine(arguments);

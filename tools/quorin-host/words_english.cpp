@@ -21,6 +21,8 @@ Commands:
                        is ready to print
   scan [--ports LIST] [--speeds LIST]
                        look for printers on every serial port at every line speed
+  journal on|off|status|show|pack
+                       the driver's own journal on this computer (quorin-host journal help)
 
 Settings (test, print; status takes --port and --baud):
   --port COMn          serial port of the printer (the driver's default is COM7);

@@ -21,6 +21,8 @@ const Words kRussianWords = {
                        принтер готов печатать
   scan [--ports СПИСОК] [--speeds СПИСОК]
                        искать принтеры на всех последовательных портах на всех скоростях
+  journal on|off|status|show|pack
+                       журнал самого драйвера на этом компьютере (quorin-host journal help)
 
 Настройки (test, print; status принимает --port и --baud):
   --port COMn          последовательный порт принтера (по умолчанию у драйвера COM7);

@@ -1,0 +1,103 @@
+#include "journal/sha256.h"
+
+#include <cstring>
+
+namespace quorin::journal {
+
+namespace {
+
+constexpr std::array<uint32_t, 64> kRoundConstants = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::array<uint32_t, 8> kInitialState = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+constexpr size_t kBlockBytes = 64;
+constexpr size_t kLengthBytes = 8;
+
+constexpr uint32_t Rotate(uint32_t value, int bits) {
+    return (value >> bits) | (value << (32 - bits));
+}
+
+}  // namespace
+
+Sha256::Sha256() : state_(kInitialState) {}
+
+void Sha256::Add(std::string_view bytes) {
+    length_ += bytes.size();
+    for (char byte : bytes) {
+        block_[filled_++] = static_cast<uint8_t>(byte);
+        if (filled_ == kBlockBytes) {
+            Compress(block_.data());
+            filled_ = 0;
+        }
+    }
+}
+
+std::array<uint8_t, 32> Sha256::Finish() {
+    const uint64_t bits = length_ * 8;
+    block_[filled_++] = 0x80;
+    if (filled_ > kBlockBytes - kLengthBytes) {
+        std::memset(block_.data() + filled_, 0, kBlockBytes - filled_);
+        Compress(block_.data());
+        filled_ = 0;
+    }
+    std::memset(block_.data() + filled_, 0, kBlockBytes - kLengthBytes - filled_);
+    for (size_t i = 0; i < kLengthBytes; ++i) {
+        block_[kBlockBytes - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    Compress(block_.data());
+    std::array<uint8_t, 32> digest{};
+    for (size_t i = 0; i < digest.size(); ++i) {
+        digest[i] = static_cast<uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    return digest;
+}
+
+void Sha256::Compress(const uint8_t* block) {
+    std::array<uint32_t, 64> words{};
+    for (size_t i = 0; i < 16; ++i) {
+        words[i] = static_cast<uint32_t>(block[4 * i]) << 24 |
+                   static_cast<uint32_t>(block[4 * i + 1]) << 16 |
+                   static_cast<uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
+    }
+    for (size_t i = 16; i < 64; ++i) {
+        const uint32_t s0 =
+            Rotate(words[i - 15], 7) ^ Rotate(words[i - 15], 18) ^ (words[i - 15] >> 3);
+        const uint32_t s1 =
+            Rotate(words[i - 2], 17) ^ Rotate(words[i - 2], 19) ^ (words[i - 2] >> 10);
+        words[i] = words[i - 16] + s0 + words[i - 7] + s1;
+    }
+    std::array<uint32_t, 8> v = state_;
+    for (size_t i = 0; i < 64; ++i) {
+        const uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
+        const uint32_t choose = (v[4] & v[5]) ^ (~v[4] & v[6]);
+        const uint32_t t1 = v[7] + s1 + choose + kRoundConstants[i] + words[i];
+        const uint32_t s0 = Rotate(v[0], 2) ^ Rotate(v[0], 13) ^ Rotate(v[0], 22);
+        const uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+        const uint32_t t2 = s0 + majority;
+        v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
+    }
+    for (size_t i = 0; i < state_.size(); ++i) state_[i] += v[i];
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    Sha256 hash;
+    hash.Add(bytes);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : hash.Finish()) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace quorin::journal
