@@ -12,6 +12,7 @@
 #include "host_system.h"
 #include "host_text.h"
 #include "journal_command.h"
+#include "library_choice.h"
 #include "printer_diagnostics.h"
 
 namespace quorin::hostcli {
@@ -39,7 +40,8 @@ int ReportDriverFailure(AddInSession& session, const Words& words, std::string_v
 
 std::string LibraryPath(const HostRequest& request) {
     if (!request.libraryPath.empty()) return request.libraryPath;
-    return JoinPath(ExecutableDirectory(), QUORIN_ADDIN_FILE_NAME);
+    const std::string folder = ExecutableDirectory();
+    return JoinPath(folder, ChooseLibraryName(QUORIN_ADDIN_FILE_NAME, FolderEntries(folder)));
 }
 
 size_t Characters(std::string_view utf8) {

@@ -22,6 +22,8 @@ void CloseSharedLibrary(void* library);
 // The folder of the running program, where the add-in is looked for by default.
 std::string ExecutableDirectory();
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The names of the entries of a folder, in no order; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 enum class FileRead { kDone, kCannotRead, kNotRegularFile, kTooLarge };
 

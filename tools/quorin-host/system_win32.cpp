@@ -117,6 +117,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW(Widen(JoinPath(folder, "*")).c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(Narrow(found.cFileName, wcslen(found.cFileName)));
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    return names;
+}
+
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
                          std::string& error) {
     HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
