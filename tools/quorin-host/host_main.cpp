@@ -8,6 +8,7 @@
 #include "busy_port.h"
 #include "common/version.h"
 #include "document/document_reader.h"
+#include "driver_hint.h"
 #include "host_command_line.h"
 #include "host_system.h"
 #include "host_text.h"
@@ -28,10 +29,15 @@ constexpr size_t kMaxDocumentBytes = 3 * kMaxDocumentCodeUnits + kUtf8ByteOrderM
 
 // Shows the driver's own message after a failed method, and who holds a port it found busy; the
 // exit status follows from it.
-int ReportDriverFailure(AddInSession& session, const Words& words, std::string_view what) {
+// A refused setting is explained by what the setting takes; any other failure by DriverHint.
+int ReportDriverFailure(AddInSession& session, const Words& words, const HostRequest& request,
+                        std::string_view what, const std::string& settingHint = {}) {
     const DriverFailure failure = session.LastError();
     Complain(Fill(words.methodFailed,
                   {what, std::to_string(failure.code), EncodeUtf8(failure.message)}));
+    ComplainHint(settingHint.empty() ? DriverHint(what, failure.message, LineOfRun(request), words)
+                                     : settingHint,
+                 words);
     if (const auto refusal = PortOpenRefusal(failure.message)) {
         ComplainOfPortHolders(*refusal, words);
     }
@@ -50,7 +56,8 @@ size_t Characters(std::string_view utf8) {
     return count;
 }
 
-int ShowInfo(AddInSession& session, const Words& words, const std::string& libraryPath) {
+int ShowInfo(AddInSession& session, const Words& words, const HostRequest& request,
+             const std::string& libraryPath) {
     // The values line up one blank after the longest label of the language.
     size_t width = 0;
     for (std::string_view label :
@@ -77,7 +84,7 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
         if (version.vt == VTYPE_PWSTR) {
             line(words.labelVersion, EncodeUtf8(session.TakeString(version)));
         } else {
-            status = ReportDriverFailure(session, words, "GetVersion");
+            status = ReportDriverFailure(session, words, request, "GetVersion");
         }
     }
     {
@@ -95,7 +102,7 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
             line(words.labelOtherValues, EncodeUtf8(rest));
         } else {
             for (size_t i = 0; i < 7; ++i) session.TakeString(description[i]);
-            status = ReportDriverFailure(session, words, "GetDescription");
+            status = ReportDriverFailure(session, words, request, "GetDescription");
         }
     }
 
@@ -113,10 +120,10 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
     return status;
 }
 
-int ShowParameters(AddInSession& session, const Words& words) {
+int ShowParameters(AddInSession& session, const Words& words, const HostRequest& request) {
     CallArguments arguments(1);
     if (!session.CallForSuccess(u"GetParameters", arguments)) {
-        return ReportDriverFailure(session, words, "GetParameters");
+        return ReportDriverFailure(session, words, request, "GetParameters");
     }
     Say(EncodeUtf8(session.TakeString(arguments[0])));
     return kExitSuccess;
@@ -136,8 +143,9 @@ bool ApplySettings(AddInSession& session, const Words& words, const HostRequest&
             arguments.SetString(1, *value);
         }
         if (!session.CallForSuccess(u"SetParameter", arguments)) {
-            ReportDriverFailure(session, words,
-                                "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value);
+            ReportDriverFailure(session, words, request,
+                                "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value,
+                                SettingHint(setting.name, words));
             return false;
         }
     }
@@ -150,7 +158,7 @@ int TestPrinter(AddInSession& session, const Words& words, const HostRequest& re
     const bool passed = session.CallForSuccess(u"DeviceTest", arguments);
     const std::u16string report = session.TakeString(arguments[0]);
     const std::u16string extra = session.TakeString(arguments[1]);
-    if (!passed) return ReportDriverFailure(session, words, "DeviceTest");
+    if (!passed) return ReportDriverFailure(session, words, request, "DeviceTest");
     Say(EncodeUtf8(report));
     if (!extra.empty()) Say(EncodeUtf8(extra));
     return kExitSuccess;
@@ -196,7 +204,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
 
     CallArguments openArguments(1);
     if (!session.CallForSuccess(u"Open", openArguments)) {
-        return ReportDriverFailure(session, words, "Open");
+        return ReportDriverFailure(session, words, request, "Open");
     }
     const std::u16string deviceId = session.TakeString(openArguments[0]);
     Say(Fill(words.connected, {EncodeUtf8(deviceId)}));
@@ -210,7 +218,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
         if (session.CallForSuccess(u"PrintTextDocument", printArguments)) {
             Say(Fill(words.printed, {request.documentPath}));
         } else {
-            status = ReportDriverFailure(session, words, "PrintTextDocument");
+            status = ReportDriverFailure(session, words, request, "PrintTextDocument");
         }
     } catch (...) {
         try {
@@ -224,7 +232,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
     if (CloseDevice(session, deviceId)) {
         Say(Fill(words.closed, {EncodeUtf8(deviceId)}));
     } else {
-        status = ReportDriverFailure(session, words, "Close");
+        status = ReportDriverFailure(session, words, request, "Close");
     }
     return status;
 }
@@ -259,9 +267,9 @@ int Run(const HostRequest& request, const Words& words) {
     AddInSession session(libraryPath, request.languageCode, words);
     switch (request.command) {
         case HostCommand::kInfo:
-            return ShowInfo(session, words, libraryPath);
+            return ShowInfo(session, words, request, libraryPath);
         case HostCommand::kParameters:
-            return ShowParameters(session, words);
+            return ShowParameters(session, words, request);
         case HostCommand::kTest:
             return TestPrinter(session, words, request);
         case HostCommand::kPrint:
@@ -277,6 +285,10 @@ void Say(std::string_view line) { WriteOutput(std::string(line) + "\n"); }
 
 void Complain(std::string_view line) {
     WriteError(std::string(kProgram) + ": " + std::string(line) + "\n");
+}
+
+void ComplainHint(std::string_view hint, const Words& words) {
+    if (!hint.empty()) Complain(Fill(words.hint, {hint}));
 }
 
 int RunHost(const std::vector<std::string>& arguments) {

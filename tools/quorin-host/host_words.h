@@ -123,6 +123,27 @@ struct Words {
     std::string_view commandFeed;
     std::string_view commandCut;
     std::string_view commandUnknown;
+
+    // The plain words shown beside a driver message.
+    std::string_view hint;
+    std::string_view hintSilentPrinter;
+    std::string_view hintSilentPrinterInTest;
+    std::string_view hintSystemCode;
+    std::string_view hintComPort;
+    std::string_view hintNumberSetting;
+    std::string_view hintNumberSettingOrEmpty;
+    std::string_view hintBooleanSetting;
+    // What a system's code means, by kind.
+    std::string_view codeNoSuchDevice;
+    std::string_view codeBusy;
+    std::string_view codeAccessDenied;
+    std::string_view codePermissionDenied;
+    std::string_view codeInputOutput;
+    std::string_view codeDeviceFailed;
+    std::string_view codeRefused;
+    std::string_view codeReset;
+    std::string_view codeTimedOut;
+    std::string_view codeUnreachable;
 };
 
 extern const Words kEnglishWords;

@@ -164,6 +164,34 @@ Examples:
     .commandFeed = "feed",
     .commandCut = "cut",
     .commandUnknown = "unknown command",
+
+    .hint = "hint: {}",
+    .hintSilentPrinter =
+        "the printer does not answer on {} at {} baud: check power, cable, port and speed ({} is "
+        "command {}, {})",
+    .hintSilentPrinterInTest =
+        "the printer does not answer on {} at {} baud: check power, cable, port and speed; the "
+        "device test printed nothing ({} is command {}, {})",
+    .hintSystemCode = "{}: {}",
+    .hintComPort =
+        "{} takes COMn with n from {} to {} (COM3), on Linux also a device path under /dev/ "
+        "(/dev/ttyUSB0), or a serial server as rfc2217://ADDRESS:PORT or socket://ADDRESS:PORT "
+        "with a numeric address (192.168.1.50, [fd00::5]); host names are not taken",
+    .hintNumberSetting = "{} takes a whole number from {} to {}",
+    .hintNumberSettingOrEmpty = "{} takes a whole number from {} to {}, or an empty value for 0",
+    .hintBooleanSetting = "{} takes true or 1, false or 0",
+    .codeNoSuchDevice = "no such port or device (unplugged, or another name)",
+    .codeBusy = "busy: another program holds the port, or this driver has it open already",
+    .codeAccessDenied =
+        "access denied: for a COM port, another program holds it or this driver has it open "
+        "already",
+    .codePermissionDenied = "permission denied: the user may not open the device (dialout group)",
+    .codeInputOutput = "input/output error: the adapter failed or was unplugged",
+    .codeDeviceFailed = "the device does not work: the adapter or its driver failed",
+    .codeRefused = "connection refused: nothing listens at that address and port",
+    .codeReset = "connection reset: the other side ended the connection",
+    .codeTimedOut = "timed out: no answer in time",
+    .codeUnreachable = "unreachable: no route to that address",
 };
 
 }  // namespace quorin::hostcli
