@@ -104,6 +104,28 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
     line.Stop();
 }
 
+// Another program holds the terminal as ModemManager does, exclusive but without the advisory
+// lock. Root may open it; the driver, as root or not, finds it busy and leaves the hold on.
+TEST(PtyPort, ATerminalAnotherOpenerHoldsExclusivelyIsBusyAndStaysHeld) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    const int holder = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+
+    const DriverError error =
+        FailureOf([&] { line::SystemLinkServices().OpenLine(AsciiText(device), 9600); });
+    EXPECT_EQ(error.message(), u"Не удалось открыть " + AsciiText(device) + u" (Linux 16)")
+        << Utf8(error.message());
+    EXPECT_EQ(ExclusiveMode(holder), 1) << "the holder's exclusive hold was cleared";
+
+    close(holder);
+    close(master);
+}
+
 TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
     VirtualPrinter printer;
     PtyPrinter line(printer);
