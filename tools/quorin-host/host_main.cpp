@@ -8,6 +8,7 @@
 #include "busy_port.h"
 #include "common/version.h"
 #include "document/document_reader.h"
+#include "document_fault.h"
 #include "driver_hint.h"
 #include "host_command_line.h"
 #include "host_system.h"
@@ -165,7 +166,7 @@ int TestPrinter(AddInSession& session, const Words& words, const HostRequest& re
 }
 
 // The whole document, checked before any library is loaded or printer opened: only a regular
-// file the driver could accept, in UTF-8.
+// file the driver could accept, in UTF-8 or in UTF-16 with its byte-order mark.
 std::u16string ReadDocument(const Words& words, const std::string& path) {
     std::string bytes;
     std::string error;
@@ -181,9 +182,27 @@ std::u16string ReadDocument(const Words& words, const std::string& path) {
                 Fill(words.documentTooLarge, {path, std::to_string(kMaxDocumentCodeUnits)})};
     }
     size_t badOffset = 0;
-    auto text = DecodeUtf8(bytes, badOffset);
+    auto text = DecodeDocument(bytes, badOffset);
+    // A zero byte is UTF-8 too, but no XML document holds one.
+    if (LooksLikeUtf16(bytes)) throw HostFailure{Fill(words.documentSavedAsUtf16, {path})};
     if (!text) {
-        throw HostFailure{Fill(words.documentNotUtf8, {path, std::to_string(badOffset)})};
+        // Where the text stops being UTF-8, the column counted in the characters before it.
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t at = 0; at < badOffset; ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\n') {
+                ++line;
+                column = 1;
+            } else if ((byte & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        constexpr std::string_view kHex = "0123456789ABCDEF";
+        const auto bad = static_cast<unsigned char>(bytes[std::min(badOffset, bytes.size() - 1)]);
+        throw HostFailure{
+            Fill(words.documentInCodePage, {path, std::to_string(line), std::to_string(column),
+                                            std::string{kHex[bad >> 4], kHex[bad & 15]}})};
     }
     if (text->size() > kMaxDocumentCodeUnits) {
         throw HostFailure{
@@ -254,8 +273,17 @@ int Run(const HostRequest& request, const Words& words) {
     }
     // A document that cannot be used stops the run before anything is loaded or opened.
     std::u16string document;
-    if (request.command == HostCommand::kPrint)
+    if (request.command == HostCommand::kPrint) {
         document = ReadDocument(words, request.documentPath);
+        // The driver's own compiler, linked into the tool, says whether the driver would take it;
+        // the tool adds where the fault is.
+        if (const auto fault = FindDocumentFault(document, words)) {
+            Complain(
+                Fill(words.documentRefused, {request.documentPath, EncodeUtf8(fault->message)}));
+            ComplainHint(fault->place, words);
+            return kExitDriverFailure;
+        }
+    }
     if (request.trace && request.command == HostCommand::kTest) {
         return TraceDeviceTest(request, words);
     }

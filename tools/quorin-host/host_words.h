@@ -52,7 +52,6 @@ struct Words {
     std::string_view cannotReadDocument;
     std::string_view documentNotRegular;
     std::string_view documentTooLarge;
-    std::string_view documentNotUtf8;
 
     // info and print.
     std::string_view labelLibrary;
@@ -144,6 +143,18 @@ struct Words {
     std::string_view codeReset;
     std::string_view codeTimedOut;
     std::string_view codeUnreachable;
+
+    // Where a document's fault is.
+    std::string_view documentRefused;
+    std::string_view faultBeforeElements;
+    std::string_view faultAfterElement;
+    std::string_view faultAtElement;
+    std::string_view faultInElement;
+    std::string_view faultUnmappedCharacter;
+    std::string_view faultControlCharacter;
+    std::string_view faultBarcodeValue;
+    std::string_view documentSavedAsUtf16;
+    std::string_view documentInCodePage;
 };
 
 extern const Words kEnglishWords;

@@ -95,7 +95,6 @@ Examples:
     .cannotReadDocument = "cannot read the document {}: {}",
     .documentNotRegular = "the document {} is not a regular file",
     .documentTooLarge = "the document {} is larger than the driver accepts ({} characters at most)",
-    .documentNotUtf8 = "the document {} is not UTF-8 text (byte {})",
 
     .labelLibrary = "Library:",
     .labelClassNames = "Class names:",
@@ -192,6 +191,22 @@ Examples:
     .codeReset = "connection reset: the other side ended the connection",
     .codeTimedOut = "timed out: no answer in time",
     .codeUnreachable = "unreachable: no route to that address",
+    .documentRefused = "{}: the driver would refuse this document: {}",
+    .faultBeforeElements = "the fault comes before the document's first element",
+    .faultAfterElement = "the fault comes after the element at line {}, column {}",
+    .faultAtElement = "line {}, column {}: element number {}",
+    .faultInElement = "line {}, column {}: {} number {}",
+    .faultUnmappedCharacter =
+        "line {}, column {}: {} number {}: the character \"{}\" ({}) is not in the printer's code "
+        "page 1251",
+    .faultControlCharacter =
+        "line {}, column {}: {} number {}: the control character {} cannot be printed",
+    .faultBarcodeValue = "{}: its value is \"{}\"",
+    .documentSavedAsUtf16 =
+        "the document {} is saved as UTF-16 without a byte-order mark; save it as UTF-8",
+    .documentInCodePage =
+        "the document {} is not UTF-8 text (line {}, column {}, byte 0x{}): it may be saved in a "
+        "Windows code page (ANSI); save it as UTF-8",
 };
 
 }  // namespace quorin::hostcli

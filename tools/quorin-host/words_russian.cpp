@@ -94,7 +94,6 @@ const Words kRussianWords = {
     .cannotReadDocument = "не удалось прочитать документ {}: {}",
     .documentNotRegular = "документ {} не обычный файл",
     .documentTooLarge = "документ {} больше, чем принимает драйвер (не более {} символов)",
-    .documentNotUtf8 = "документ {} не текст в UTF-8 (байт {})",
 
     .labelLibrary = "Библиотека:",
     .labelClassNames = "Классы:",
@@ -190,6 +189,21 @@ const Words kRussianWords = {
     .codeReset = "соединение сброшено: другая сторона разорвала его",
     .codeTimedOut = "время ожидания истекло: ответа нет",
     .codeUnreachable = "адрес недостижим: нет маршрута",
+    .documentRefused = "{}: драйвер не примет этот документ: {}",
+    .faultBeforeElements = "ошибка раньше первого элемента документа",
+    .faultAfterElement = "ошибка после элемента в строке {}, столбце {}",
+    .faultAtElement = "строка {}, столбец {}: элемент № {}",
+    .faultInElement = "строка {}, столбец {}: {} № {}",
+    .faultUnmappedCharacter =
+        "строка {}, столбец {}: {} № {}: символа «{}» ({}) нет в кодовой странице принтера 1251",
+    .faultControlCharacter =
+        "строка {}, столбец {}: {} № {}: управляющий символ {} нельзя напечатать",
+    .faultBarcodeValue = "{}: значение «{}»",
+    .documentSavedAsUtf16 =
+        "документ {} сохранён в UTF-16 без метки порядка байтов; сохраните его в UTF-8",
+    .documentInCodePage =
+        "документ {} не текст в UTF-8 (строка {}, столбец {}, байт 0x{}): возможно, он сохранён в "
+        "кодовой странице Windows (ANSI); сохраните его в UTF-8",
 };
 
 }  // namespace quorin::hostcli
