@@ -16,6 +16,7 @@
 #include "journal_command.h"
 #include "library_choice.h"
 #include "printer_diagnostics.h"
+#include "system_reason.h"
 
 namespace quorin::hostcli {
 
@@ -169,12 +170,12 @@ int TestPrinter(AddInSession& session, const Words& words, const HostRequest& re
 // file the driver could accept, in UTF-8 or in UTF-16 with its byte-order mark.
 std::u16string ReadDocument(const Words& words, const std::string& path) {
     std::string bytes;
-    std::string error;
-    switch (ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
+    SystemRefusal refusal;
+    switch (ReadRegularFile(path, kMaxDocumentBytes, bytes, refusal)) {
         case FileRead::kDone:
             break;
         case FileRead::kCannotRead:
-            throw HostFailure{Fill(words.cannotReadDocument, {path, error})};
+            throw HostFailure{Fill(words.cannotReadDocument, {path, SystemReason(refusal, words)})};
         case FileRead::kNotRegularFile:
             throw HostFailure{Fill(words.documentNotRegular, {path})};
         case FileRead::kTooLarge:

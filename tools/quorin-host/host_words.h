@@ -22,6 +22,7 @@ struct Words {
     std::string_view takesNoValue;
     std::string_view needsPath;
     std::string_view needsLanguageCode;
+    std::string_view unknownLanguage;
     std::string_view helpTakesNothing;
     std::string_view notForCommand;
     std::string_view needsDocument;
@@ -143,6 +144,9 @@ struct Words {
     std::string_view codeReset;
     std::string_view codeTimedOut;
     std::string_view codeUnreachable;
+    // Why a file could not be used.
+    std::string_view fileMissing;
+    std::string_view fileDenied;
 
     // Where a document's fault is.
     std::string_view documentRefused;
@@ -162,6 +166,11 @@ extern const Words kRussianWords;
 
 // Russian unless the code names another language, as the driver decides for its own texts.
 const Words& WordsFor(std::string_view languageCode);
+
+// The languages the tool has words for, as a code names them: "en" or "ru", in either case, alone
+// or before a region ("ru_RU", "en-US").
+inline constexpr std::string_view kSpokenLanguages = "en, ru";
+bool SpeaksLanguage(std::string_view languageCode);
 
 // `text` with each "{}" replaced by the next value.
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
