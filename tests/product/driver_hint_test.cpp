@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/system_failure.h"
+#include "system_code_words.h"
 
 namespace quorin::hostcli {
 namespace {
@@ -66,7 +67,7 @@ TEST(DriverHint, SaysWhatTheSystemsCodeMeans) {
     EXPECT_EQ(DriverHint("Open", u"ЗОРМ не подтвердил команду 002=", kLine, kEnglishWords), "");
 }
 
-TEST(SystemCodeWord, KnowsTheCommonCodesOfBothSystems) {
+TEST(PortCodeWord, KnowsTheCommonCodesOfBothSystems) {
     struct Case {
         std::u16string_view system;
         uint32_t code;
@@ -88,7 +89,7 @@ TEST(SystemCodeWord, KnowsTheCommonCodesOfBothSystems) {
         {u"Windows", 16, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SystemCodeWord(c.system, c.code), c.expected)
+        EXPECT_EQ(PortCodeWord(c.system, c.code), c.expected)
             << std::string(c.system.begin(), c.system.end()) << " " << c.code;
     }
 }

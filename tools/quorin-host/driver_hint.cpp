@@ -1,6 +1,5 @@
 #include "driver_hint.h"
 
-#include <array>
 
 #include "common/decimal_text.h"
 #include "common/messages.h"
@@ -9,45 +8,11 @@
 #include "link/frame_format.h"
 #include "printer_command_name.h"
 #include "settings/setting_table.h"
+#include "system_code_words.h"
 
 namespace quorin::hostcli {
 
 namespace {
-
-struct SystemCodeEntry {
-    std::u16string_view system;
-    uint32_t code;
-    std::string_view Words::*phrase;
-};
-
-// The codes a technician meets at a port or a serial server: errno values on Linux, GetLastError
-// and Winsock codes on Windows.
-constexpr std::array kSystemCodes = {
-    SystemCodeEntry{u"Linux", 1, &Words::codePermissionDenied},   // EPERM
-    SystemCodeEntry{u"Linux", 2, &Words::codeNoSuchDevice},       // ENOENT
-    SystemCodeEntry{u"Linux", 5, &Words::codeInputOutput},        // EIO
-    SystemCodeEntry{u"Linux", 6, &Words::codeNoSuchDevice},       // ENXIO
-    SystemCodeEntry{u"Linux", 13, &Words::codePermissionDenied},  // EACCES
-    SystemCodeEntry{u"Linux", 16, &Words::codeBusy},              // EBUSY
-    SystemCodeEntry{u"Linux", 19, &Words::codeNoSuchDevice},      // ENODEV
-    SystemCodeEntry{u"Linux", 32, &Words::codeReset},             // EPIPE
-    SystemCodeEntry{u"Linux", 101, &Words::codeUnreachable},      // ENETUNREACH
-    SystemCodeEntry{u"Linux", 104, &Words::codeReset},            // ECONNRESET
-    SystemCodeEntry{u"Linux", 110, &Words::codeTimedOut},         // ETIMEDOUT
-    SystemCodeEntry{u"Linux", 111, &Words::codeRefused},          // ECONNREFUSED
-    SystemCodeEntry{u"Linux", 113, &Words::codeUnreachable},      // EHOSTUNREACH
-    SystemCodeEntry{u"Windows", 2, &Words::codeNoSuchDevice},     // ERROR_FILE_NOT_FOUND
-    SystemCodeEntry{u"Windows", 3, &Words::codeNoSuchDevice},     // ERROR_PATH_NOT_FOUND
-    SystemCodeEntry{u"Windows", 5, &Words::codeAccessDenied},     // ERROR_ACCESS_DENIED
-    SystemCodeEntry{u"Windows", 31, &Words::codeDeviceFailed},    // ERROR_GEN_FAILURE
-    SystemCodeEntry{u"Windows", 121, &Words::codeTimedOut},       // ERROR_SEM_TIMEOUT
-    SystemCodeEntry{u"Windows", 1167, &Words::codeNoSuchDevice},  // ERROR_DEVICE_NOT_CONNECTED
-    SystemCodeEntry{u"Windows", 10051, &Words::codeUnreachable},  // WSAENETUNREACH
-    SystemCodeEntry{u"Windows", 10054, &Words::codeReset},        // WSAECONNRESET
-    SystemCodeEntry{u"Windows", 10060, &Words::codeTimedOut},     // WSAETIMEDOUT
-    SystemCodeEntry{u"Windows", 10061, &Words::codeRefused},      // WSAECONNREFUSED
-    SystemCodeEntry{u"Windows", 10065, &Words::codeUnreachable},  // WSAEHOSTUNREACH
-};
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8ForDisplay(text); }
 
@@ -88,13 +53,6 @@ std::optional<uint16_t> WireCommand(std::u16string_view wireForm) {
     return frame::ReadNumber(bytes);
 }
 
-std::string_view Words::*SystemCodeWord(std::u16string_view system, uint32_t code) {
-    for (const SystemCodeEntry& entry : kSystemCodes) {
-        if (entry.system == system && entry.code == code) return entry.phrase;
-    }
-    return nullptr;
-}
-
 std::string DriverHint(std::string_view step, std::u16string_view message, const RunLine& line,
                        const Words& words) {
     if (const auto command = UnacknowledgedCommand(message)) {
@@ -114,7 +72,7 @@ std::string DriverHint(std::string_view step, std::u16string_view message, const
     if (blank == inside.npos || inside.substr(0, blank) != kSystemName) return {};
     const std::optional<uint32_t> code = ParseDecimalDigits(inside.substr(blank + 1));
     if (!code) return {};
-    const auto phrase = SystemCodeWord(kSystemName, *code);
+    const auto phrase = PortCodeWord(kSystemName, *code);
     if (phrase == nullptr) return {};
     return Fill(words.hintSystemCode, {Utf8(inside), words.*phrase});
 }

@@ -33,7 +33,4 @@ std::string SettingHint(std::u16string_view settingName, const Words& words);
 // The printer command a message names in its wire form ("002=" is 45); nothing for other text.
 std::optional<uint16_t> WireCommand(std::u16string_view wireForm);
 
-// The tool's words for a system code of `system` ("Linux", "Windows"), or null.
-std::string_view Words::*SystemCodeWord(std::u16string_view system, uint32_t code);
-
 }  // namespace quorin::hostcli
