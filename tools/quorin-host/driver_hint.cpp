@@ -1,6 +1,5 @@
 #include "driver_hint.h"
 
-
 #include "common/decimal_text.h"
 #include "common/messages.h"
 #include "common/system_failure.h"
