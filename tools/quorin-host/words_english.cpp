@@ -15,7 +15,8 @@ Commands:
   test [SETTINGS] [--trace]
                        connect to the printer once and show the driver's test report
   print [SETTINGS] [--trace] FILE.xml
-                       connect, print the document (UTF-8 XML) and disconnect
+                       check the document (XML in UTF-8, or UTF-16 with its byte-order mark)
+                       as the driver would, then connect, print it and disconnect
   status [--port COMn] [--baud N] [--trace]
                        the printer's status bytes in plain words; exit status 0 only when it
                        is ready to print
@@ -40,10 +41,11 @@ Other options:
                        default: every serial port the system has
   --speeds LIST        line speeds to try, separated by commas; tried fastest first
                        (default 115200,57600,38400,19200,9600,4800,2400,1200)
-  --library PATH       the add-in library to load (default: the one beside this program)
-  --language CODE      language of this program and of the driver's texts; Russian unless the
-                       code names another language (en: English). The driver's failure
-                       messages are always Russian.
+  --library PATH       the add-in library to load (default: the one beside this program, the
+                       newest of the package's versioned names)
+  --language CODE      language of this program, ru or en (also ru_RU, en-US); Russian by
+                       default. The driver's messages are always Russian; English lines mark
+                       them so.
   --help               this text
   --version            the version of this program
 
