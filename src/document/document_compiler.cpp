@@ -32,8 +32,8 @@ constexpr size_t kUnitsPerCommand = 32;
 
 class DocumentWalk final : public platform::XmlNodeVisitor {
 public:
-    DocumentWalk(std::u16string_view text, uint32_t lineWidth)
-        : reader_(text), lineWidth_(lineWidth) {
+    DocumentWalk(std::u16string_view text, uint32_t lineWidth, DocumentPlace* place)
+        : reader_(text), lineWidth_(lineWidth), place_(place) {
         // A document's printed bytes are about as many as its units (one byte a character, with
         // the markup around each line weighing up for its command's tail), so the job is sized
         // once from the input and seldom moves; what is reserved and never written costs no
@@ -53,7 +53,15 @@ public:
             case XmlNodeKind::CData:
                 throw DriverError(messages::kTextOutsideAttribute);
             case XmlNodeKind::Element:
+                if (place_ == nullptr) {
+                    HandleElement();
+                    return;
+                }
+                ++place_->elements;
+                place_->inElement = true;
+                place_->position = {};
                 HandleElement();
+                place_->inElement = false;
                 return;
             case XmlNodeKind::Other:
                 return;
@@ -70,8 +78,16 @@ private:
                    !positionsSeen_) {
             positionsSeen_ = true;
         } else if (depth == kPositionDepth && positionsSeen_ && name == kTextStringElement) {
+            if (place_ != nullptr) {
+                ++place_->textStrings;
+                place_->position = kTextStringElement;
+            }
             LayoutText(job_, reader_.RequiredAttribute(kTextAttribute), lineWidth_);
         } else if (depth == kPositionDepth && positionsSeen_ && name == kBarcodeElement) {
+            if (place_ != nullptr) {
+                ++place_->barcodes;
+                place_->position = kBarcodeElement;
+            }
             CompileBarcode(reader_, job_);
         } else {
             throw DriverError(messages::UnknownElement(name));
@@ -80,6 +96,7 @@ private:
 
     DocumentReader reader_;
     uint32_t lineWidth_;
+    DocumentPlace* place_;
     PrintJob job_;
     bool documentSeen_ = false;
     bool positionsSeen_ = false;
@@ -87,8 +104,8 @@ private:
 
 }  // namespace
 
-PrintJob CompileDocument(std::u16string_view text, uint32_t lineWidth) {
-    return DocumentWalk(text, lineWidth).Run();
+PrintJob CompileDocument(std::u16string_view text, uint32_t lineWidth, DocumentPlace* place) {
+    return DocumentWalk(text, lineWidth, place).Run();
 }
 
 }  // namespace quorin

@@ -159,6 +159,42 @@ TEST(CompileDocument, TheFirstFaultInDocumentOrderWins) {
     }
 }
 
+// What a tool reads to show where a document fails: the element the walk stopped on, counted
+// with its kind, and whether it stopped inside that element or after it.
+TEST(CompileDocument, FollowsTheWalkToTheElementItStopsOn) {
+    struct Case {
+        const char* name;
+        std::u16string document;
+        DocumentPlace expected;
+    };
+    const Case cases[] = {
+        {"in the third TextString",
+         PositionsDocument(u"<TextString Text=\"a\"/><Barcode BarcodeType=\"EAN8\" "
+                           u"Barcode=\"12345670\"/><TextString Text=\"b\"/><TextString "
+                           u"Text=\"ü\"/>"),
+         {6, 3, 1, true, u"TextString"}},
+        {"in the second Barcode",
+         PositionsDocument(u"<Barcode BarcodeType=\"EAN8\" Barcode=\"12345670\"/><Barcode "
+                           u"BarcodeType=\"EAN8\" Barcode=\"1\"/>"),
+         {4, 0, 2, true, u"Barcode"}},
+        {"an element of no position",
+         PositionsDocument(u"<TextString Text=\"a\"/><Line/>"),
+         {4, 1, 0, true, u""}},
+        {"text after an element",
+         PositionsDocument(u"<TextString Text=\"a\"/>x"),
+         {3, 1, 0, false, u"TextString"}},
+    };
+    for (const Case& c : cases) {
+        DocumentPlace place;
+        EXPECT_THROW(CompileDocument(c.document, 48, &place), DriverError) << c.name;
+        EXPECT_EQ(place.elements, c.expected.elements) << c.name;
+        EXPECT_EQ(place.textStrings, c.expected.textStrings) << c.name;
+        EXPECT_EQ(place.barcodes, c.expected.barcodes) << c.name;
+        EXPECT_EQ(place.inElement, c.expected.inElement) << c.name;
+        EXPECT_EQ(place.position, c.expected.position) << c.name;
+    }
+}
+
 TEST(CompileDocument, AnEncodingDeclarationChangesNothing) {
     for (const testing::PrintedDocument& c : testing::kEncodingDeclarations) {
         EXPECT_EQ(Compile(c.document), (PrintJob{TextLine(testing::kSalemBytes)})) << c.what;

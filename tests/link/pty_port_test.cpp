@@ -33,6 +33,18 @@ int ExclusiveMode(int fd) {
     return exclusive;
 }
 
+// A new pseudo-terminal: its master and the path of its slave; the master is -1 when the system
+// gives none.
+struct NewTerminal {
+    int master;
+    std::string slave;
+};
+NewTerminal OpenNewTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {-1, {}};
+    return {master, ptsname(master)};
+}
+
 TEST(PtyPort, DeviceMethodsWorkThroughARealTerminal) {
     VirtualPrinter printer;
     printer.columns = "42";
@@ -104,6 +116,25 @@ TEST(PtyPort, HeldPortRefusesASecondOpenUntilItIsClosed) {
     line.Stop();
 }
 
+// Another program holds the terminal as ModemManager does, exclusive but without the advisory
+// lock. Root may open it; the driver, as root or not, finds it busy and leaves the hold on.
+TEST(PtyPort, ATerminalAnotherOpenerHoldsExclusivelyIsBusyAndStaysHeld) {
+    const auto [master, device] = OpenNewTerminal();
+    ASSERT_GE(master, 0);
+    const int holder = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+
+    const DriverError error =
+        FailureOf([&] { line::SystemLinkServices().OpenLine(AsciiText(device), 9600); });
+    EXPECT_EQ(error.message(), u"Не удалось открыть " + AsciiText(device) + u" (Linux 16)")
+        << Utf8(error.message());
+    EXPECT_EQ(ExclusiveMode(holder), 1) << "the holder's exclusive hold was cleared";
+
+    close(holder);
+    close(master);
+}
+
 TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
     VirtualPrinter printer;
     PtyPrinter line(printer);
@@ -125,11 +156,8 @@ TEST(PtyPort, AnyLineSpeedInTheAcceptedRangeIsSet) {
 }
 
 TEST(PtyPort, HungUpLineIsReadAsASilentOneWithoutSpinning) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const auto [master, slave] = OpenNewTerminal();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
     std::unique_ptr<line::PrinterLine> port = platform::OpenTerminalDevice(slave, 9600);
     // The far end goes away: from now on every read of the line returns 0 at once.
     close(master);

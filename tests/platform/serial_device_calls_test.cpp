@@ -29,6 +29,8 @@ public:
 
     std::vector<std::string> log;
     std::map<std::string, int> refusals;
+    // What TIOCGEXCL reports: 1 for a terminal another opener made exclusive.
+    int exclusiveMode = 0;
 
     int Open(const char* path, int) override {
         return Answer("open " + std::string(path), kDescriptor);
@@ -39,6 +41,9 @@ public:
     }
     int Control(int fd, unsigned long request, void* argument) override {
         switch (request) {
+            case TIOCGEXCL:
+                *static_cast<int*>(argument) = exclusiveMode;
+                return Answer(Named("TIOCGEXCL", fd));
             case TIOCEXCL:
                 return Answer(Named("TIOCEXCL", fd));
             case TIOCNXCL:
@@ -121,12 +126,12 @@ TEST(SerialDeviceCalls, OpeningSetsTheLineUpClearsDtrAndRtsThenEmptiesBothBuffer
     };
     const std::vector<Case> cases = {
         {9600,
-         {"open /dev/ttyUSB0", "flock exclusive", "TIOCEXCL", "tcsetattr 9600", "TIOCMBIC DTR+RTS",
-          "tcflush both"}},
+         {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL", "tcsetattr 9600",
+          "TIOCMBIC DTR+RTS", "tcflush both"}},
         // A speed without its own constant is set through the kernel's own line record.
         {14400,
-         {"open /dev/ttyUSB0", "flock exclusive", "TIOCEXCL", "tcsetattr", "TCGETS2", "TCSETS2",
-          "TIOCMBIC DTR+RTS", "tcflush both"}},
+         {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL", "tcsetattr", "TCGETS2",
+          "TCSETS2", "TIOCMBIC DTR+RTS", "tcflush both"}},
     };
     for (const Case& c : cases) {
         ScriptedKernel kernel;
@@ -148,7 +153,8 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
         std::u16string message;  // empty: the port opens
         Calls calls;
     };
-    const Calls setUp = {"open /dev/ttyUSB0", "flock exclusive", "TIOCEXCL", "tcsetattr 9600"};
+    const Calls setUp = {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL",
+                         "tcsetattr 9600"};
     auto then = [&](Calls tail) {
         Calls all = setUp;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -166,8 +172,8 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
         {"tcsetattr",
          EINVAL,
          u"Не удалось настроить /dev/ttyUSB0 (Linux 22)",
-         {"open /dev/ttyUSB0", "flock exclusive", "TIOCEXCL", "tcsetattr 9600", "TIOCNXCL",
-          "close"}},
+         {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL", "tcsetattr 9600",
+          "TIOCNXCL", "close"}},
         {"tcflush", EIO, u"Не удалось настроить /dev/ttyUSB0 (Linux 5)",
          then({"TIOCMBIC DTR+RTS", "tcflush both", "TIOCNXCL", "close"})},
         {"open", ENOENT, u"Не удалось открыть /dev/ttyUSB0 (Linux 2)", {"open /dev/ttyUSB0"}},
@@ -180,7 +186,15 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
         {"TIOCEXCL",
          ENOTTY,
          u"Не удалось открыть /dev/ttyUSB0 (Linux 25)",
-         {"open /dev/ttyUSB0", "flock exclusive", "TIOCEXCL", "close"}},
+         {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL", "close"}},
+        // A kernel before Linux 3.8 cannot tell whether the terminal is held: it is taken.
+        {"TIOCGEXCL", ENOTTY, u"", then({"TIOCMBIC DTR+RTS", "tcflush both"})},
+        {"TIOCGEXCL", EINVAL, u"", then({"TIOCMBIC DTR+RTS", "tcflush both"})},
+        // Any other refusal of the question refuses the open, and touches no exclusivity.
+        {"TIOCGEXCL",
+         EIO,
+         u"Не удалось открыть /dev/ttyUSB0 (Linux 5)",
+         {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " refused with errno " + std::to_string(c.code));
@@ -237,6 +251,23 @@ TEST(SerialDeviceCalls, ALineIsBrokenOnceTheDeviceHungUpOrRefusedItsCalls) {
         }
         EXPECT_EQ(port->IsBroken(), c.broken);
     }
+}
+
+// Root opens a terminal another program holds exclusively where anyone else is refused: the
+// driver asks, refuses it as busy and leaves the holder's exclusivity as it was.
+TEST(SerialDeviceCalls, ATerminalAnotherProgramHoldsExclusivelyIsBusyAndKeepsItsHold) {
+    ScriptedKernel kernel;
+    kernel.exclusiveMode = 1;
+    std::u16string message;
+    try {
+        platform::OpenTerminalDevice(kDevice, 9600, kernel);
+        ADD_FAILURE() << "a terminal held exclusively was opened";
+    } catch (const DriverError& error) {
+        message = error.message();
+    }
+    EXPECT_EQ(Utf16ToUtf8ForDisplay(message), "Не удалось открыть /dev/ttyUSB0 (Linux 16)");
+    EXPECT_EQ(kernel.log, (Calls{"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "close"}))
+        << "neither TIOCEXCL nor TIOCNXCL on a hold of another";
 }
 
 }  // namespace

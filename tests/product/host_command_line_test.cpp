@@ -101,6 +101,11 @@ TEST(HostCommandLine, RefusesWhatCannotBeCarriedOutWithAMessage) {
         {{"scan", "--speeds", "230400"}, "not a line speed from 1200 to 115200: '230400'"},
         {{"scan", "--speeds", ","}, "--speeds needs at least one item"},
         {{"scan", "--ports", ""}, "--ports needs at least one item"},
+        {{"--language", "de", "info"}, "unknown language 'de'; quorin-host speaks en, ru"},
+        {{"--language=kk", "info"}, "unknown language 'kk'; quorin-host speaks en, ru"},
+        {{"--language", "e", "info"}, "unknown language 'e'; quorin-host speaks en, ru"},
+        {{"--language", "english", "info"},
+         "unknown language 'english'; quorin-host speaks en, ru"},
         {{"scan", "--ports", "COM1", "--ports", "COM2"}, "--ports given twice"},
         {{"scan", "COM1"}, "unexpected argument 'COM1'"},
         {{"test", "receipt.xml"}, "unexpected argument 'receipt.xml'"},
@@ -151,6 +156,15 @@ TEST(HostCommandLine, ScanTakesPortsAsGivenAndTriesSpeedsFastestFirst) {
     EXPECT_EQ(status.command, HostCommand::kStatus);
     EXPECT_TRUE(status.trace);
     EXPECT_EQ(Describe(status.settings), "ComPort=COM2");
+}
+
+TEST(HostCommandLine, SpeaksEnglishAndRussianAloneOrBeforeARegion) {
+    for (const char* code : {"en", "ru", "EN", "Ru", "ru_RU", "RU_ru", "en-US", "en_GB.UTF-8"}) {
+        EXPECT_TRUE(SpeaksLanguage(code)) << code;
+    }
+    for (const char* code : {"", "e", "de", "kk", "english", "rus", "en US"}) {
+        EXPECT_FALSE(SpeaksLanguage(code)) << code;
+    }
 }
 
 TEST(HostCommandLine, TheToolSpeaksTheLanguageTheDriverWouldChoose) {

@@ -1,8 +1,10 @@
 // Holds a serial port the way a program that claims one does (ModemManager probing a modem,
 // brltty a braille display): a pseudo-terminal whose slave it keeps open, exclusive to it
-// (TIOCEXCL) and locked (flock), under a process name of the test's choosing.
+// (TIOCEXCL) and locked (flock), under a process name of the test's choosing. With
+// --exclusive-only it takes no lock, as a program that knows nothing of advisory locks: only the
+// kernel's exclusive mode then keeps others out, and root gets past it.
 //
-//   quorin-port-holder --name NAME --link PATH --ready-file FILE
+//   quorin-port-holder --name NAME --link PATH --ready-file FILE [--exclusive-only]
 //
 // PATH becomes a symbolic link to the slave; FILE receives the slave's path once the port is
 // held. SIGTERM or SIGINT lets the port go, removes the link and ends the program.
@@ -33,15 +35,23 @@ int main(int argc, char** argv) {
     std::string name;
     std::string link;
     std::string readyFile;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool lock = true;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--exclusive-only") {
+            lock = false;
+            continue;
+        }
+        if (i + 1 == argc) break;
         if (option == "--name") name = argv[i + 1];
         if (option == "--link") link = argv[i + 1];
         if (option == "--ready-file") readyFile = argv[i + 1];
+        ++i;
     }
     if (name.empty() || link.empty() || readyFile.empty()) {
         std::fprintf(stderr,
-                     "usage: quorin-port-holder --name NAME --link PATH --ready-file FILE\n");
+                     "usage: quorin-port-holder --name NAME --link PATH --ready-file FILE "
+                     "[--exclusive-only]\n");
         return 2;
     }
 
@@ -58,7 +68,7 @@ int main(int argc, char** argv) {
     const int held = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (held < 0) return Fail("open " + slave);
     if (ioctl(held, TIOCEXCL) != 0) return Fail("TIOCEXCL");
-    if (flock(held, LOCK_EX | LOCK_NB) != 0) return Fail("flock");
+    if (lock && flock(held, LOCK_EX | LOCK_NB) != 0) return Fail("flock");
     if (prctl(PR_SET_NAME, name.c_str()) != 0) return Fail("PR_SET_NAME");
     unlink(link.c_str());
     if (symlink(slave.c_str(), link.c_str()) != 0) return Fail("symlink " + link);

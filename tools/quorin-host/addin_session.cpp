@@ -4,6 +4,7 @@
 
 #include "host_system.h"
 #include "host_text.h"
+#include "system_reason.h"
 
 namespace quorin::hostcli {
 
@@ -51,10 +52,11 @@ AddInSession::AddInSession(const std::string& libraryPath, const std::string& la
                            const Words& words)
     : words_(words) {
     try {
-        std::string error;
-        library_ = OpenSharedLibrary(libraryPath, error);
+        SystemRefusal refusal;
+        library_ = OpenSharedLibrary(libraryPath, refusal);
         if (library_ == nullptr) {
-            throw HostFailure{Fill(words_.cannotLoadLibrary, {libraryPath, error})};
+            throw HostFailure{
+                Fill(words_.cannotLoadLibrary, {libraryPath, SystemReason(refusal, words_)})};
         }
         auto resolve = [&](const char* name) {
             void* address = FindExport(library_, name);

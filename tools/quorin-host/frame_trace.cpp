@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "common/code_page_1251.h"
+#include "document/print_job.h"
 #include "host_text.h"
 #include "link/frame_format.h"
 #include "link/printer_commands.h"
 #include "link/printer_link.h"
+#include "printer_command_name.h"
 
 namespace quorin::hostcli {
 
@@ -17,26 +19,8 @@ namespace {
 
 using namespace quorin::frame;
 
-constexpr int32_t kTextLineCommand = 42;
-constexpr int32_t kBarcodeCommand = 84;
 constexpr size_t kHexBytesPerLine = 32;
 constexpr std::string_view kIndent = "           ";
-
-struct CommandWord {
-    int32_t code;
-    std::string_view Words::*name;
-};
-
-constexpr std::array<CommandWord, 8> kCommandWords = {{
-    {kStatusCommand, &Words::commandStatus},
-    {kReadParameterCommand, &Words::commandReadParameter},
-    {kModelNameCommand, &Words::commandModelName},
-    {kErrorTextCommand, &Words::commandErrorText},
-    {kTextLineCommand, &Words::commandTextLine},
-    {kBarcodeCommand, &Words::commandBarcode},
-    {kFeedCommand, &Words::commandFeed},
-    {kCutCommand, &Words::commandCut},
-}};
 
 std::string Hex(uint8_t byte) {
     std::array<char, 3> text{};
@@ -145,10 +129,7 @@ void FrameTrace::Emit(uint64_t at, const std::string& what, std::string_view byt
 }
 
 std::string FrameTrace::CommandName(uint16_t command) const {
-    for (const CommandWord& entry : kCommandWords) {
-        if (entry.code == command) return std::string(words_.*entry.name);
-    }
-    return std::string(words_.commandUnknown);
+    return std::string(PrinterCommandName(command, words_));
 }
 
 std::string FrameTrace::DescribeRequest(std::string_view frame) const {

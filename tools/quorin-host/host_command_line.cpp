@@ -190,6 +190,11 @@ HostRequest ParseCommandLine(const std::vector<std::string>& arguments) {
             if (languageGiven) Refuse(&Words::givenTwice, name);
             request.languageCode = takeValue();
             if (request.languageCode.empty()) Refuse(&Words::needsLanguageCode, name);
+            // One language a run: a code the tool has no words for would mix two.
+            if (!SpeaksLanguage(request.languageCode)) {
+                Refuse(&Words::unknownLanguage, request.languageCode,
+                       std::string(kSpokenLanguages));
+            }
             languageGiven = true;
             continue;
         }

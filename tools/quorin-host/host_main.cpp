@@ -8,11 +8,15 @@
 #include "busy_port.h"
 #include "common/version.h"
 #include "document/document_reader.h"
+#include "document_fault.h"
+#include "driver_hint.h"
 #include "host_command_line.h"
 #include "host_system.h"
 #include "host_text.h"
 #include "journal_command.h"
+#include "library_choice.h"
 #include "printer_diagnostics.h"
+#include "system_reason.h"
 
 namespace quorin::hostcli {
 
@@ -27,10 +31,15 @@ constexpr size_t kMaxDocumentBytes = 3 * kMaxDocumentCodeUnits + kUtf8ByteOrderM
 
 // Shows the driver's own message after a failed method, and who holds a port it found busy; the
 // exit status follows from it.
-int ReportDriverFailure(AddInSession& session, const Words& words, std::string_view what) {
+// A refused setting is explained by what the setting takes; any other failure by DriverHint.
+int ReportDriverFailure(AddInSession& session, const Words& words, const HostRequest& request,
+                        std::string_view what, const std::string& settingHint = {}) {
     const DriverFailure failure = session.LastError();
     Complain(Fill(words.methodFailed,
                   {what, std::to_string(failure.code), EncodeUtf8(failure.message)}));
+    ComplainHint(settingHint.empty() ? DriverHint(what, failure.message, LineOfRun(request), words)
+                                     : settingHint,
+                 words);
     if (const auto refusal = PortOpenRefusal(failure.message)) {
         ComplainOfPortHolders(*refusal, words);
     }
@@ -39,7 +48,8 @@ int ReportDriverFailure(AddInSession& session, const Words& words, std::string_v
 
 std::string LibraryPath(const HostRequest& request) {
     if (!request.libraryPath.empty()) return request.libraryPath;
-    return JoinPath(ExecutableDirectory(), QUORIN_ADDIN_FILE_NAME);
+    const std::string folder = ExecutableDirectory();
+    return JoinPath(folder, ChooseLibraryName(QUORIN_ADDIN_FILE_NAME, FolderEntries(folder)));
 }
 
 size_t Characters(std::string_view utf8) {
@@ -48,7 +58,8 @@ size_t Characters(std::string_view utf8) {
     return count;
 }
 
-int ShowInfo(AddInSession& session, const Words& words, const std::string& libraryPath) {
+int ShowInfo(AddInSession& session, const Words& words, const HostRequest& request,
+             const std::string& libraryPath) {
     // The values line up one blank after the longest label of the language.
     size_t width = 0;
     for (std::string_view label :
@@ -75,7 +86,7 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
         if (version.vt == VTYPE_PWSTR) {
             line(words.labelVersion, EncodeUtf8(session.TakeString(version)));
         } else {
-            status = ReportDriverFailure(session, words, "GetVersion");
+            status = ReportDriverFailure(session, words, request, "GetVersion");
         }
     }
     {
@@ -93,7 +104,7 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
             line(words.labelOtherValues, EncodeUtf8(rest));
         } else {
             for (size_t i = 0; i < 7; ++i) session.TakeString(description[i]);
-            status = ReportDriverFailure(session, words, "GetDescription");
+            status = ReportDriverFailure(session, words, request, "GetDescription");
         }
     }
 
@@ -111,10 +122,10 @@ int ShowInfo(AddInSession& session, const Words& words, const std::string& libra
     return status;
 }
 
-int ShowParameters(AddInSession& session, const Words& words) {
+int ShowParameters(AddInSession& session, const Words& words, const HostRequest& request) {
     CallArguments arguments(1);
     if (!session.CallForSuccess(u"GetParameters", arguments)) {
-        return ReportDriverFailure(session, words, "GetParameters");
+        return ReportDriverFailure(session, words, request, "GetParameters");
     }
     Say(EncodeUtf8(session.TakeString(arguments[0])));
     return kExitSuccess;
@@ -134,8 +145,9 @@ bool ApplySettings(AddInSession& session, const Words& words, const HostRequest&
             arguments.SetString(1, *value);
         }
         if (!session.CallForSuccess(u"SetParameter", arguments)) {
-            ReportDriverFailure(session, words,
-                                "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value);
+            ReportDriverFailure(session, words, request,
+                                "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value,
+                                SettingHint(setting.name, words));
             return false;
         }
     }
@@ -148,22 +160,22 @@ int TestPrinter(AddInSession& session, const Words& words, const HostRequest& re
     const bool passed = session.CallForSuccess(u"DeviceTest", arguments);
     const std::u16string report = session.TakeString(arguments[0]);
     const std::u16string extra = session.TakeString(arguments[1]);
-    if (!passed) return ReportDriverFailure(session, words, "DeviceTest");
+    if (!passed) return ReportDriverFailure(session, words, request, "DeviceTest");
     Say(EncodeUtf8(report));
     if (!extra.empty()) Say(EncodeUtf8(extra));
     return kExitSuccess;
 }
 
 // The whole document, checked before any library is loaded or printer opened: only a regular
-// file the driver could accept, in UTF-8.
+// file the driver could accept, in UTF-8 or in UTF-16 with its byte-order mark.
 std::u16string ReadDocument(const Words& words, const std::string& path) {
     std::string bytes;
-    std::string error;
-    switch (ReadRegularFile(path, kMaxDocumentBytes, bytes, error)) {
+    SystemRefusal refusal;
+    switch (ReadRegularFile(path, kMaxDocumentBytes, bytes, refusal)) {
         case FileRead::kDone:
             break;
         case FileRead::kCannotRead:
-            throw HostFailure{Fill(words.cannotReadDocument, {path, error})};
+            throw HostFailure{Fill(words.cannotReadDocument, {path, SystemReason(refusal, words)})};
         case FileRead::kNotRegularFile:
             throw HostFailure{Fill(words.documentNotRegular, {path})};
         case FileRead::kTooLarge:
@@ -171,9 +183,27 @@ std::u16string ReadDocument(const Words& words, const std::string& path) {
                 Fill(words.documentTooLarge, {path, std::to_string(kMaxDocumentCodeUnits)})};
     }
     size_t badOffset = 0;
-    auto text = DecodeUtf8(bytes, badOffset);
+    auto text = DecodeDocument(bytes, badOffset);
+    // A zero byte is UTF-8 too, but no XML document holds one.
+    if (LooksLikeUtf16(bytes)) throw HostFailure{Fill(words.documentSavedAsUtf16, {path})};
     if (!text) {
-        throw HostFailure{Fill(words.documentNotUtf8, {path, std::to_string(badOffset)})};
+        // Where the text stops being UTF-8, the column counted in the characters before it.
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t at = 0; at < badOffset; ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\n') {
+                ++line;
+                column = 1;
+            } else if ((byte & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        constexpr std::string_view kHex = "0123456789ABCDEF";
+        const auto bad = static_cast<unsigned char>(bytes[std::min(badOffset, bytes.size() - 1)]);
+        throw HostFailure{
+            Fill(words.documentInCodePage, {path, std::to_string(line), std::to_string(column),
+                                            std::string{kHex[bad >> 4], kHex[bad & 15]}})};
     }
     if (text->size() > kMaxDocumentCodeUnits) {
         throw HostFailure{
@@ -194,7 +224,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
 
     CallArguments openArguments(1);
     if (!session.CallForSuccess(u"Open", openArguments)) {
-        return ReportDriverFailure(session, words, "Open");
+        return ReportDriverFailure(session, words, request, "Open");
     }
     const std::u16string deviceId = session.TakeString(openArguments[0]);
     Say(Fill(words.connected, {EncodeUtf8(deviceId)}));
@@ -208,7 +238,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
         if (session.CallForSuccess(u"PrintTextDocument", printArguments)) {
             Say(Fill(words.printed, {request.documentPath}));
         } else {
-            status = ReportDriverFailure(session, words, "PrintTextDocument");
+            status = ReportDriverFailure(session, words, request, "PrintTextDocument");
         }
     } catch (...) {
         try {
@@ -222,7 +252,7 @@ int PrintDocument(AddInSession& session, const Words& words, const HostRequest& 
     if (CloseDevice(session, deviceId)) {
         Say(Fill(words.closed, {EncodeUtf8(deviceId)}));
     } else {
-        status = ReportDriverFailure(session, words, "Close");
+        status = ReportDriverFailure(session, words, request, "Close");
     }
     return status;
 }
@@ -244,8 +274,17 @@ int Run(const HostRequest& request, const Words& words) {
     }
     // A document that cannot be used stops the run before anything is loaded or opened.
     std::u16string document;
-    if (request.command == HostCommand::kPrint)
+    if (request.command == HostCommand::kPrint) {
         document = ReadDocument(words, request.documentPath);
+        // The driver's own compiler, linked into the tool, says whether the driver would take it;
+        // the tool adds where the fault is.
+        if (const auto fault = FindDocumentFault(document, words)) {
+            Complain(
+                Fill(words.documentRefused, {request.documentPath, EncodeUtf8(fault->message)}));
+            ComplainHint(fault->place, words);
+            return kExitDriverFailure;
+        }
+    }
     if (request.trace && request.command == HostCommand::kTest) {
         return TraceDeviceTest(request, words);
     }
@@ -257,9 +296,9 @@ int Run(const HostRequest& request, const Words& words) {
     AddInSession session(libraryPath, request.languageCode, words);
     switch (request.command) {
         case HostCommand::kInfo:
-            return ShowInfo(session, words, libraryPath);
+            return ShowInfo(session, words, request, libraryPath);
         case HostCommand::kParameters:
-            return ShowParameters(session, words);
+            return ShowParameters(session, words, request);
         case HostCommand::kTest:
             return TestPrinter(session, words, request);
         case HostCommand::kPrint:
@@ -275,6 +314,10 @@ void Say(std::string_view line) { WriteOutput(std::string(line) + "\n"); }
 
 void Complain(std::string_view line) {
     WriteError(std::string(kProgram) + ": " + std::string(line) + "\n");
+}
+
+void ComplainHint(std::string_view hint, const Words& words) {
+    if (!hint.empty()) Complain(Fill(words.hint, {hint}));
 }
 
 int RunHost(const std::vector<std::string>& arguments) {

@@ -14,22 +14,31 @@
 
 namespace quorin::hostcli {
 
+// A refusal of the system: its code (errno, GetLastError) and its own words, which are in the
+// system's language; SystemReason in system_reason.h words the common codes in the tool's.
+struct SystemRefusal {
+    uint32_t code = 0;
+    std::string text;
+};
+
 // Paths and messages are UTF-8 on both systems.
-void* OpenSharedLibrary(const std::string& path, std::string& error);
+void* OpenSharedLibrary(const std::string& path, SystemRefusal& refusal);
 void* FindExport(void* library, const char* name);
 void CloseSharedLibrary(void* library);
 
 // The folder of the running program, where the add-in is looked for by default.
 std::string ExecutableDirectory();
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The names of the entries of a folder, in no order; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 enum class FileRead { kDone, kCannotRead, kNotRegularFile, kTooLarge };
 
 // Reads a regular file of at most `maxBytes` bytes. A directory, a pipe or a device is refused
 // without waiting on it or reading from it, and a file over the limit without reading it whole.
-// `error` holds the system's reason for kCannotRead.
+// `refusal` holds the system's reason for kCannotRead.
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
-                         std::string& error);
+                         SystemRefusal& refusal);
 
 // UTF-8 text for the terminal, whatever the console's own code page.
 void WriteOutput(std::string_view text);

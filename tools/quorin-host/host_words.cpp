@@ -15,6 +15,16 @@ const Words& WordsFor(std::string_view languageCode) {
     return kEnglishWords;
 }
 
+bool SpeaksLanguage(std::string_view languageCode) {
+    if (languageCode.size() < 2 ||
+        (languageCode.size() > 2 && languageCode[2] != '_' && languageCode[2] != '-')) {
+        return false;
+    }
+    const std::string_view language = languageCode.substr(0, 2);
+    return EqualsIgnoringAsciiCase(language, std::string_view("ru")) ||
+           EqualsIgnoringAsciiCase(language, std::string_view("en"));
+}
+
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
     std::string filled;
     auto next = values.begin();

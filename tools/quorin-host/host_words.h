@@ -22,6 +22,7 @@ struct Words {
     std::string_view takesNoValue;
     std::string_view needsPath;
     std::string_view needsLanguageCode;
+    std::string_view unknownLanguage;
     std::string_view helpTakesNothing;
     std::string_view notForCommand;
     std::string_view needsDocument;
@@ -52,7 +53,6 @@ struct Words {
     std::string_view cannotReadDocument;
     std::string_view documentNotRegular;
     std::string_view documentTooLarge;
-    std::string_view documentNotUtf8;
 
     // info and print.
     std::string_view labelLibrary;
@@ -123,6 +123,42 @@ struct Words {
     std::string_view commandFeed;
     std::string_view commandCut;
     std::string_view commandUnknown;
+
+    // The plain words shown beside a driver message.
+    std::string_view hint;
+    std::string_view hintSilentPrinter;
+    std::string_view hintSilentPrinterInTest;
+    std::string_view hintSystemCode;
+    std::string_view hintComPort;
+    std::string_view hintNumberSetting;
+    std::string_view hintNumberSettingOrEmpty;
+    std::string_view hintBooleanSetting;
+    // What a system's code means, by kind.
+    std::string_view codeNoSuchDevice;
+    std::string_view codeBusy;
+    std::string_view codeAccessDenied;
+    std::string_view codePermissionDenied;
+    std::string_view codeInputOutput;
+    std::string_view codeDeviceFailed;
+    std::string_view codeRefused;
+    std::string_view codeReset;
+    std::string_view codeTimedOut;
+    std::string_view codeUnreachable;
+    // Why a file could not be used.
+    std::string_view fileMissing;
+    std::string_view fileDenied;
+
+    // Where a document's fault is.
+    std::string_view documentRefused;
+    std::string_view faultBeforeElements;
+    std::string_view faultAfterElement;
+    std::string_view faultAtElement;
+    std::string_view faultInElement;
+    std::string_view faultUnmappedCharacter;
+    std::string_view faultControlCharacter;
+    std::string_view faultBarcodeValue;
+    std::string_view documentSavedAsUtf16;
+    std::string_view documentInCodePage;
 };
 
 extern const Words kEnglishWords;
@@ -130,6 +166,11 @@ extern const Words kRussianWords;
 
 // Russian unless the code names another language, as the driver decides for its own texts.
 const Words& WordsFor(std::string_view languageCode);
+
+// The languages the tool has words for, as a code names them: "en" or "ru", in either case, alone
+// or before a region ("ru_RU", "en-US").
+inline constexpr std::string_view kSpokenLanguages = "en, ru";
+bool SpeaksLanguage(std::string_view languageCode);
 
 // `text` with each "{}" replaced by the next value.
 std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);

@@ -9,6 +9,7 @@
 #include "busy_port.h"
 #include "common/driver_error.h"
 #include "document/document_compiler.h"
+#include "driver_hint.h"
 #include "frame_trace.h"
 #include "host_main.h"
 #include "host_system.h"
@@ -61,9 +62,14 @@ std::vector<PortHolder> BusyPortHolders(const SystemFailure& failure) {
     return PortHolders(EncodeUtf8(failure.port));
 }
 
-void ReportFailure(const Words& words, std::string_view step, const DriverError& error) {
+// A refused setting is explained by what the setting takes; any other failure by DriverHint.
+void ReportFailure(const Words& words, const HostRequest& request, std::string_view step,
+                   const DriverError& error, const std::string& settingHint = {}) {
     Complain(Fill(words.methodFailed,
                   {step, std::to_string(error.code()), EncodeUtf8(error.message())}));
+    ComplainHint(settingHint.empty() ? DriverHint(step, error.message(), LineOfRun(request), words)
+                                     : settingHint,
+                 words);
     if (error.systemFailure()) ComplainOfPortHolders(*error.systemFailure(), words);
 }
 
@@ -80,8 +86,9 @@ std::optional<DriverSettings> SettingsFrom(const HostRequest& request, const Wor
         try {
             ApplySetting(settings, setting.name, value);
         } catch (const DriverError& error) {
-            ReportFailure(words, "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value,
-                          error);
+            ReportFailure(words, request,
+                          "SetParameter " + EncodeUtf8(setting.name) + "=" + setting.value, error,
+                          SettingHint(setting.name, words));
             return std::nullopt;
         }
     }
@@ -273,7 +280,7 @@ int ShowPrinterStatus(const HostRequest& request, const Words& words) {
         status = ExecuteCommand(link, kStatusCommand, {}).status;
     } catch (const DriverError& error) {
         if (trace) trace->Flush();
-        ReportFailure(words, "status", error);
+        ReportFailure(words, request, "status", error);
         return kExitDriverFailure;
     }
     if (trace) trace->Flush();
@@ -326,7 +333,7 @@ int TraceDeviceTest(const HostRequest& request, const Words& words) {
                                       std::to_string(connection.printerColumns())}));
     } catch (const DriverError& error) {
         trace.Flush();
-        ReportFailure(words, "DeviceTest", error);
+        ReportFailure(words, request, "DeviceTest", error);
         return kExitDriverFailure;
     }
     return kExitSuccess;
@@ -343,7 +350,7 @@ int TracePrint(const HostRequest& request, const Words& words, const std::u16str
         connection.emplace(std::move(*settings), services);
     } catch (const DriverError& error) {
         trace.Flush();
-        ReportFailure(words, "Open", error);
+        ReportFailure(words, request, "Open", error);
         return kExitDriverFailure;
     }
     try {
@@ -353,7 +360,7 @@ int TracePrint(const HostRequest& request, const Words& words, const std::u16str
         Say(Fill(words.printed, {request.documentPath}));
     } catch (const DriverError& error) {
         trace.Flush();
-        ReportFailure(words, "PrintTextDocument", error);
+        ReportFailure(words, request, "PrintTextDocument", error);
         return kExitDriverFailure;
     }
     return kExitSuccess;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <glob.h>
@@ -21,14 +22,20 @@
 
 namespace quorin::hostcli {
 
-void* OpenSharedLibrary(const std::string& path, std::string& error) {
+void* OpenSharedLibrary(const std::string& path, SystemRefusal& refusal) {
     // dlopen searches the library path for a bare name; the technician means the file itself.
     std::string file = path;
     if (file.find('/') == std::string::npos) file = "./" + file;
+    // dlopen's own reason carries no code: a file that is not there, or not readable, is told by
+    // the code of its own refusal.
+    if (access(file.c_str(), R_OK) != 0) {
+        refusal = {static_cast<uint32_t>(errno), std::strerror(errno)};
+        return nullptr;
+    }
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
-        error = reason != nullptr ? reason : "dlopen failed";
+        refusal = {0, reason != nullptr ? reason : "dlopen failed"};
     }
     return library;
 }
@@ -52,17 +59,26 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+    closedir(listing);
+    return names;
+}
+
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
-                         std::string& error) {
+                         SystemRefusal& refusal) {
     // Non-blocking, so that opening a FIFO with no writer does not wait for one.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = std::strerror(errno);
+        refusal = {static_cast<uint32_t>(errno), std::strerror(errno)};
         return FileRead::kCannotRead;
     }
     struct stat about {};
     if (fstat(fd, &about) != 0) {
-        error = std::strerror(errno);
+        refusal = {static_cast<uint32_t>(errno), std::strerror(errno)};
         close(fd);
         return FileRead::kCannotRead;
     }
@@ -80,7 +96,7 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& 
         const ssize_t count = read(fd, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
-            error = std::strerror(errno);
+            refusal = {static_cast<uint32_t>(errno), std::strerror(errno)};
             close(fd);
             return FileRead::kCannotRead;
         }

@@ -77,7 +77,7 @@ void WriteTo(DWORD which, std::string_view text) {
 
 }  // namespace
 
-void* OpenSharedLibrary(const std::string& path, std::string& error) {
+void* OpenSharedLibrary(const std::string& path, SystemRefusal& refusal) {
     const std::wstring wide = Widen(path);
     // A full path, so Windows loads this very file and does not search for the name elsewhere.
     DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -85,8 +85,10 @@ void* OpenSharedLibrary(const std::string& path, std::string& error) {
     length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
     full.resize(length);
     HMODULE library = LoadLibraryW(full.empty() ? wide.c_str() : full.c_str());
-    if (library == nullptr)
-        error = "LoadLibraryW failed (" + DescribeWindowsError(GetLastError()) + ")";
+    if (library == nullptr) {
+        const DWORD code = GetLastError();
+        refusal = {code, "LoadLibraryW failed (" + DescribeWindowsError(code) + ")"};
+    }
     return reinterpret_cast<void*>(library);
 }
 
@@ -117,8 +119,20 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW(Widen(JoinPath(folder, "*")).c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(Narrow(found.cFileName, wcslen(found.cFileName)));
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    return names;
+}
+
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes,
-                         std::string& error) {
+                         SystemRefusal& refusal) {
     HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -128,7 +142,7 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& 
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return FileRead::kNotRegularFile;
         }
-        error = DescribeWindowsError(code);
+        refusal = {code, DescribeWindowsError(code)};
         return FileRead::kCannotRead;
     }
     BY_HANDLE_FILE_INFORMATION about{};
@@ -147,7 +161,8 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& 
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
-            error = DescribeWindowsError(GetLastError());
+            const DWORD code = GetLastError();
+            refusal = {code, DescribeWindowsError(code)};
             CloseHandle(file);
             return FileRead::kCannotRead;
         }

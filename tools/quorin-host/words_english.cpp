@@ -15,7 +15,8 @@ Commands:
   test [SETTINGS] [--trace]
                        connect to the printer once and show the driver's test report
   print [SETTINGS] [--trace] FILE.xml
-                       connect, print the document (UTF-8 XML) and disconnect
+                       check the document (XML in UTF-8, or UTF-16 with its byte-order mark)
+                       as the driver would, then connect, print it and disconnect
   status [--port COMn] [--baud N] [--trace]
                        the printer's status bytes in plain words; exit status 0 only when it
                        is ready to print
@@ -40,10 +41,11 @@ Other options:
                        default: every serial port the system has
   --speeds LIST        line speeds to try, separated by commas; tried fastest first
                        (default 115200,57600,38400,19200,9600,4800,2400,1200)
-  --library PATH       the add-in library to load (default: the one beside this program)
-  --language CODE      language of this program and of the driver's texts; Russian unless the
-                       code names another language (en: English). The driver's failure
-                       messages are always Russian.
+  --library PATH       the add-in library to load (default: the one beside this program, the
+                       newest of the package's versioned names)
+  --language CODE      language of this program, ru or en (also ru_RU, en-US); Russian by
+                       default. The driver's messages are always Russian; English lines mark
+                       them so.
   --help               this text
   --version            the version of this program
 
@@ -67,6 +69,7 @@ Examples:
     .takesNoValue = "{} takes no value",
     .needsPath = "{} needs a path",
     .needsLanguageCode = "{} needs a code",
+    .unknownLanguage = "unknown language '{}'; quorin-host speaks {}",
     .helpTakesNothing = "help takes no further arguments",
     .notForCommand = "{} does not apply to the {} command",
     .needsDocument = "print needs the document file",
@@ -87,7 +90,7 @@ Examples:
     .callRefused = "the add-in refused the call of {} with {} arguments",
     .notBoolean = "{} returned {} instead of a boolean",
     .notErrorCode = "GetLastError returned {} instead of the error code",
-    .methodFailed = "{} failed (code {}): {}",
+    .methodFailed = "{} failed (code {}), in the driver's Russian: {}",
     .valueNotUtf8 = "the value of {} is not UTF-8",
     .internalFailure = "internal failure: {}",
     .interrupted = "interrupted; a receipt that was printing may be cut off",
@@ -95,7 +98,6 @@ Examples:
     .cannotReadDocument = "cannot read the document {}: {}",
     .documentNotRegular = "the document {} is not a regular file",
     .documentTooLarge = "the document {} is larger than the driver accepts ({} characters at most)",
-    .documentNotUtf8 = "the document {} is not UTF-8 text (byte {})",
 
     .labelLibrary = "Library:",
     .labelClassNames = "Class names:",
@@ -117,7 +119,7 @@ Examples:
     .deviceReport = "{}: {}, {} chars/line",
     .statusBytes = "Status bytes: {}",
     .statusReady = "Ready to print.",
-    .statusBlocked = "Not ready to print; the driver would refuse with: {}",
+    .statusBlocked = "Not ready to print; the driver would refuse, in its Russian: {}",
     .fiscalReceiptOpen = "a fiscal receipt is open (byte 2, bit 3): close it on the till",
     .serviceReceiptOpen = "a service receipt is open (byte 2, bit 5): close it on the till",
     .cannotPrint =
@@ -128,12 +130,12 @@ Examples:
     .scanStart = "Scanning {} port(s) at {} baud",
     .scanNoPorts = "The system lists no serial ports.",
     .scanFound = "{}: printer at {} baud: {}, {} chars/line",
-    .scanFoundButFailed = "{}: something answers at {} baud, but: {}",
+    .scanFoundButFailed = "{}: something answers at {} baud, but in the driver's Russian: {}",
     .scanSilent = "{}: no printer answers at any speed",
     .scanAbsent = "{}: no such port",
-    .scanBusy = "{}: busy, used by another program ({})",
-    .scanBusyHeldBy = "{}: busy: {} ({})",
-    .scanUnusable = "{}: cannot be used ({})",
+    .scanBusy = "{}: busy, used by another program (in the driver's Russian: {})",
+    .scanBusyHeldBy = "{}: busy: {} (in the driver's Russian: {})",
+    .scanUnusable = "{}: cannot be used (in the driver's Russian: {})",
     .scanSummary = "Printers found: {} ({} s)",
     .portHeldBy = "{}: busy: {}",
     .holder = "{} (pid {})",
@@ -164,6 +166,52 @@ Examples:
     .commandFeed = "feed",
     .commandCut = "cut",
     .commandUnknown = "unknown command",
+
+    .hint = "hint: {}",
+    .hintSilentPrinter =
+        "the printer does not answer on {} at {} baud: check power, cable, port and speed ({} is "
+        "command {}, {})",
+    .hintSilentPrinterInTest =
+        "the printer does not answer on {} at {} baud: check power, cable, port and speed; the "
+        "device test printed nothing ({} is command {}, {})",
+    .hintSystemCode = "{}: {}",
+    .hintComPort =
+        "{} takes COMn with n from {} to {} (COM3), on Linux also a device path under /dev/ "
+        "(/dev/ttyUSB0), or a serial server as rfc2217://ADDRESS:PORT or socket://ADDRESS:PORT "
+        "with a numeric address (192.168.1.50, [fd00::5]); host names are not taken",
+    .hintNumberSetting = "{} takes a whole number from {} to {}",
+    .hintNumberSettingOrEmpty = "{} takes a whole number from {} to {}, or an empty value for 0",
+    .hintBooleanSetting = "{} takes true or 1, false or 0",
+    .codeNoSuchDevice = "no such port or device (unplugged, or another name)",
+    .codeBusy = "busy: another program holds the port, or this driver has it open already",
+    .codeAccessDenied =
+        "access denied: for a COM port, another program holds it or this driver has it open "
+        "already",
+    .codePermissionDenied = "permission denied: the user may not open the device (dialout group)",
+    .codeInputOutput = "input/output error: the adapter failed or was unplugged",
+    .codeDeviceFailed = "the device does not work: the adapter or its driver failed",
+    .codeRefused = "connection refused: nothing listens at that address and port",
+    .codeReset = "connection reset: the other side ended the connection",
+    .codeTimedOut = "timed out: no answer in time",
+    .codeUnreachable = "unreachable: no route to that address",
+    .fileMissing = "no such file",
+    .fileDenied = "permission denied",
+    .documentRefused = "{}: the driver would refuse this document, in its Russian: {}",
+    .faultBeforeElements = "the fault comes before the document's first element",
+    .faultAfterElement = "the fault comes after the element at line {}, column {}",
+    .faultAtElement = "line {}, column {}: element number {}",
+    .faultInElement = "line {}, column {}: {} number {}",
+    .faultUnmappedCharacter =
+        "line {}, column {}: {} number {}: the character \"{}\" ({}) is not in the printer's code "
+        "page 1251",
+    .faultControlCharacter =
+        "line {}, column {}: {} number {}: the control character {} cannot be printed",
+    .faultBarcodeValue = "{}: its value is \"{}\"",
+    .documentSavedAsUtf16 =
+        "the document {} is saved as UTF-16 without a byte-order mark; save it as UTF-8",
+    .documentInCodePage =
+        "the document {} is not UTF-8 text (line {}, column {}, byte 0x{}): it may be saved in a "
+        "Windows code page (ANSI); save it as UTF-8",
 };
 
 }  // namespace quorin::hostcli

@@ -41,7 +41,8 @@ int RemainingMs(uint64_t deadline) {
 }
 
 // Gives the terminal back to others and closes it: the terminal may outlive this descriptor
-// (other holders), so its exclusivity must not.
+// (other holders), so its exclusivity must not. Only for a terminal this driver made exclusive:
+// TakeTerminal refuses one that was exclusive already.
 void CloseDevice(TerminalCalls& calls, int fd) {
     calls.Control(fd, TIOCNXCL, nullptr);
     calls.Close(fd);
@@ -195,6 +196,26 @@ int ConfigureLine(TerminalCalls& calls, int fd, uint32_t baudRate) {
     return 0;
 }
 
+// Makes the terminal this driver's alone: the advisory lock, then the kernel's exclusive mode.
+// Returns 0 or the errno of the refusal, EBUSY for a terminal another opener holds. TIOCEXCL
+// keeps out every other opener but root, and root may open a terminal another program holds
+// exclusively: its hold is asked for (TIOCGEXCL) and refused as busy, whoever asks, so that the
+// driver never takes over a hold, nor clears it when it closes. The lock comes first so that a
+// refused opener never touches the holder's exclusivity.
+int TakeTerminal(TerminalCalls& calls, int fd) {
+    // The lock's EWOULDBLOCK is what root meets where any other user is refused the open itself.
+    if (calls.Lock(fd, LOCK_EX | LOCK_NB) < 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+    int heldExclusively = 0;
+    if (calls.Control(fd, TIOCGEXCL, &heldExclusively) < 0) {
+        // A kernel before Linux 3.8 cannot tell: only root could have opened a held terminal.
+        if (errno != ENOTTY && errno != EINVAL) return errno;
+        heldExclusively = 0;
+    }
+    if (heldExclusively != 0) return EBUSY;
+    if (calls.Control(fd, TIOCEXCL, nullptr) < 0) return errno;
+    return 0;
+}
+
 }  // namespace
 
 bool IsDevicePortName(std::u16string_view text) {
@@ -236,14 +257,9 @@ std::unique_ptr<line::PrinterLine> OpenTerminalDevice(const std::string& deviceP
     const std::u16string device = AsciiText(devicePath);
     const int fd = calls.Open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(errno));
-    // TIOCEXCL keeps out every other opener but root; the advisory lock keeps out root as well.
-    // The lock comes first so that a refused opener never touches the holder's exclusivity.
-    if (calls.Lock(fd, LOCK_EX | LOCK_NB) < 0 || calls.Control(fd, TIOCEXCL, nullptr) < 0) {
-        // A busy port reads EBUSY whoever asks: the lock's EWOULDBLOCK is what root meets where
-        // any other user is refused the open itself.
-        const int code = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (const int refusal = TakeTerminal(calls, fd); refusal != 0) {
         calls.Close(fd);
-        RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(code));
+        RaiseSystemFailure(SystemOperation::OpenPort, device, static_cast<uint32_t>(refusal));
     }
     const int failure = ConfigureLine(calls, fd, baudRate);
     if (failure != 0) {
