@@ -71,11 +71,19 @@ static_assert(sizeof(tVariant) == 52, "host variant record is 52 bytes on Linux 
 static_assert(offsetof(tVariant, cbElements) == 44);
 static_assert(offsetof(tVariant, vt) == 48);
 static_assert(alignof(tVariant) == 4);
-#else
+#elif defined(__x86_64__)
 static_assert(sizeof(tVariant) == 64, "host variant record is 64 bytes on Linux x86-64");
 static_assert(offsetof(tVariant, cbElements) == 56);
 static_assert(offsetof(tVariant, vt) == 60);
 static_assert(alignof(tVariant) == 8);
+#elif defined(__aarch64__)
+// AArch64 Linux is LP64 as x86-64 is, with the same 56-byte struct tm.
+static_assert(sizeof(tVariant) == 64, "host variant record is 64 bytes on Linux AArch64");
+static_assert(offsetof(tVariant, cbElements) == 56);
+static_assert(offsetof(tVariant, vt) == 60);
+static_assert(alignof(tVariant) == 8);
+#else
+#error "the host's variant record is not known for this target"
 #endif
 static_assert(offsetof(tVariant, pwstrVal) == 0);
 // The string's length follows its pointer: offset 8 on 64-bit builds, 4 on 32-bit ones.

@@ -41,10 +41,13 @@ constexpr int kDestructorSlots = 2;  // complete and deleting destructor
 constexpr size_t kVariantSize = 52;
 constexpr size_t kVariantTypeOffset = 48;
 constexpr size_t kVariantAlignment = 4;
-#else
+#elif defined(__x86_64__) || defined(__aarch64__)
+// LP64 on both: a 56-byte struct tm in the value, doubles aligned to 8.
 constexpr size_t kVariantSize = 64;
 constexpr size_t kVariantTypeOffset = 60;
 constexpr size_t kVariantAlignment = 8;
+#else
+#error "the host's variant record is not known for this target"
 #endif
 #endif
 #if !defined(RAWHOST_X86_CONVENTIONS)

@@ -23,6 +23,8 @@ extern "C" {
 #define QUORIN_GLIBC_BASE "GLIBC_2.2.5"
 #elif defined(__i386__)
 #define QUORIN_GLIBC_BASE "GLIBC_2.0"
+#elif defined(__aarch64__)
+#define QUORIN_GLIBC_BASE "GLIBC_2.17"
 #else
 #error "the first glibc symbol version of this architecture is not known here"
 #endif
@@ -56,6 +58,20 @@ char __libc_single_threaded = 0;
 // program headers, as the unwinder did before glibc had the call.
 namespace {
 
+#if DLFO_STRUCT_HAS_EH_DBASE
+// On i386 the unwinder also takes the base of data-relative encodings from the answer and hands
+// it to the personality routine with every frame: the object's global offset table, which its
+// dynamic section names (DT_PLTGOT). The loader has relocated that entry in place, so it is the
+// address itself, as the unwinder's own walk of the program headers reads it.
+void* DataRelativeBase(const ElfW(Dyn) * dynamic) {
+    if (dynamic == nullptr) return nullptr;
+    for (; dynamic->d_tag != DT_NULL; ++dynamic) {
+        if (dynamic->d_tag == DT_PLTGOT) return reinterpret_cast<void*>(dynamic->d_un.d_ptr);
+    }
+    return nullptr;
+}
+#endif
+
 struct FrameSearch {
     uintptr_t address;
     dl_find_object* result;
@@ -68,6 +84,7 @@ int VisitLoadedObject(dl_phdr_info* object, size_t, void* data) {
     uintptr_t end = 0;
     bool contains = false;
     const void* unwindTables = nullptr;
+    [[maybe_unused]] const ElfW(Dyn)* dynamic = nullptr;
     for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
         const ElfW(Phdr)& header = object->dlpi_phdr[i];
         const uintptr_t segment = object->dlpi_addr + header.p_vaddr;
@@ -79,6 +96,8 @@ int VisitLoadedObject(dl_phdr_info* object, size_t, void* data) {
             }
         } else if (header.p_type == PT_GNU_EH_FRAME) {
             unwindTables = reinterpret_cast<const void*>(segment);
+        } else if (header.p_type == PT_DYNAMIC) {
+            dynamic = reinterpret_cast<const ElfW(Dyn)*>(segment);
         }
     }
     if (!contains) return 0;
@@ -87,6 +106,9 @@ int VisitLoadedObject(dl_phdr_info* object, size_t, void* data) {
     search->result->dlfo_map_end = reinterpret_cast<void*>(end);
     search->result->dlfo_link_map = nullptr;
     search->result->dlfo_eh_frame = const_cast<void*>(unwindTables);
+#if DLFO_STRUCT_HAS_EH_DBASE
+    search->result->dlfo_eh_dbase = DataRelativeBase(dynamic);
+#endif
     search->found = true;
     return 1;
 }
