@@ -187,9 +187,11 @@ TEST(SerialDeviceCalls, EachRefusalFailsTheOpenOrIsToleratedAsItShould) {
          ENOTTY,
          u"Не удалось открыть /dev/ttyUSB0 (Linux 25)",
          {"open /dev/ttyUSB0", "flock exclusive", "TIOCGEXCL", "TIOCEXCL", "close"}},
-        // A kernel before Linux 3.8 cannot tell whether the terminal is held: it is taken.
+        // A kernel before Linux 3.8, or an emulator that does not pass the request on, cannot
+        // tell whether the terminal is held: it is taken.
         {"TIOCGEXCL", ENOTTY, u"", then({"TIOCMBIC DTR+RTS", "tcflush both"})},
         {"TIOCGEXCL", EINVAL, u"", then({"TIOCMBIC DTR+RTS", "tcflush both"})},
+        {"TIOCGEXCL", ENOSYS, u"", then({"TIOCMBIC DTR+RTS", "tcflush both"})},
         // Any other refusal of the question refuses the open, and touches no exclusivity.
         {"TIOCGEXCL",
          EIO,

@@ -207,8 +207,9 @@ int TakeTerminal(TerminalCalls& calls, int fd) {
     if (calls.Lock(fd, LOCK_EX | LOCK_NB) < 0) return errno == EWOULDBLOCK ? EBUSY : errno;
     int heldExclusively = 0;
     if (calls.Control(fd, TIOCGEXCL, &heldExclusively) < 0) {
-        // A kernel before Linux 3.8 cannot tell: only root could have opened a held terminal.
-        if (errno != ENOTTY && errno != EINVAL) return errno;
+        // A kernel before Linux 3.8 cannot tell, nor can a user-mode emulator that does not pass
+        // the request on (qemu answers ENOSYS): only root could have opened a held terminal.
+        if (errno != ENOTTY && errno != EINVAL && errno != ENOSYS) return errno;
         heldExclusively = 0;
     }
     if (heldExclusively != 0) return EBUSY;
