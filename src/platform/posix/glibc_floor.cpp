@@ -1,4 +1,5 @@
-// Keeps the Linux library loadable on every system with glibc 2.17 or later. The C++ runtime is
+// Keeps the Linux library, and quorin-host beside it, loadable on every system with glibc 2.17 or
+// later (the tool takes glibc_floor_program.cpp as well). The C++ runtime is
 // linked in statically, and was built against a newer glibc: a few of its references (and of
 // GCC's headers) bind to symbol versions that older systems lack. Each is redirected here with
 // the linker's --wrap to a symbol those systems have, or given its old meaning locally.
@@ -12,22 +13,13 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/posix/glibc_base_version.h"
 #include "platform/posix/system_random.h"
 
 extern "C" {
 
 // Old glibc versions of the thread functions; on glibc before 2.34 they live in libpthread,
 // which the library therefore names as a dependency.
-// Each architecture's first glibc version is its own.
-#if defined(__x86_64__)
-#define QUORIN_GLIBC_BASE "GLIBC_2.2.5"
-#elif defined(__i386__)
-#define QUORIN_GLIBC_BASE "GLIBC_2.0"
-#elif defined(__aarch64__)
-#define QUORIN_GLIBC_BASE "GLIBC_2.17"
-#else
-#error "the first glibc symbol version of this architecture is not known here"
-#endif
 int quorin_pthread_once_base(pthread_once_t* once, void (*init)());
 int quorin_pthread_key_create_base(pthread_key_t* key, void (*destroy)(void*));
 __asm__(".symver quorin_pthread_once_base, pthread_once@" QUORIN_GLIBC_BASE);
