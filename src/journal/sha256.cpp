@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "journal/journal_record.h"
+
 namespace quorin::journal {
 
 namespace {
@@ -91,13 +93,7 @@ void Sha256::Compress(const uint8_t* block) {
 std::string Sha256Hex(std::string_view bytes) {
     Sha256 hash;
     hash.Add(bytes);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : hash.Finish()) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
+    return HexText(hash.Finish());
 }
 
 }  // namespace quorin::journal
